@@ -1,0 +1,161 @@
+#include "app/render/RenderCommand.h"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "app/render/TracingEngine.h"
+#include "drawing/DWarp.h"
+#include "platform/Exceptions.h"
+#include "platform/FileWriter.h"
+#include "platform/Image.h"
+#include "platform/ProgressBar.h"
+#include "platform/StringGrid.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: soramika-render [--seed N] [--trace FILE] [-o FILE] [TEXT0 TEXT1 TEXT2 TEXT3 TEXT4]\n";
+
+constexpr const char* kHelp =
+    "Renders one warp picture, 640 x 400, into an uncompressed 24-bit BMP file,\n"
+    "byte for byte as the desktop program saves it.\n"
+    "\n"
+    "  TEXT0..TEXT4   the value texts of the parameter rows, as typed in the table:\n"
+    "                 f:線の太さ(min) i:線の太さ(rnd) f:隙間の太さ(min) i:隙間の太さ(rnd)\n"
+    "                 f:ワープ速度 (default: 2 2 3 3 1.1); give all five or none;\n"
+    "                 put -- before them when the first one begins with '-'\n"
+    "  --seed N       seed the random numbers with N (0 .. 18446744073709551615)\n"
+    "                 instead of the clock: the same seed gives the same file\n"
+    "  --trace FILE   write the random values drawn, one line per wedge: \"m k n\"\n"
+    "  -o FILE        the picture file (default: warp.bmp)\n"
+    "  --help         show this help\n"
+    "  --version      show the version\n"
+    "\n"
+    "Exit status: 0 written; 1 a value is no number or is refused, or a file\n"
+    "cannot be written (the message goes to standard error and no file is\n"
+    "written); 2 bad usage.\n";
+
+struct Options {
+  std::optional<std::uint64_t> seed;
+  std::optional<std::string> trace;
+  std::string output = "warp.bmp";
+  std::vector<std::string> texts;
+  bool help = false;
+  bool version = false;
+};
+
+std::optional<std::uint64_t> ParseSeed(const std::string& text) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+// Returns the error to report, or an empty string.
+std::string Parse(std::span<const std::string> args, Options& o) {
+  bool positionalOnly = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (positionalOnly || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-o")) {
+      o.texts.push_back(arg);
+    } else if (arg == "--") {
+      positionalOnly = true;
+    } else if (arg == "--help") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--seed") {
+      if (!value(v)) return "--seed needs a number";
+      o.seed = ParseSeed(v);
+      if (!o.seed) return "--seed takes an unsigned 64-bit decimal number, not '" + v + "'";
+    } else if (arg == "--trace") {
+      if (!value(v)) return "--trace needs a file name";
+      o.trace = v;
+    } else if (arg == "-o") {
+      if (!value(v)) return "-o needs a file name";
+      o.output = v;
+    } else {
+      return "unknown option " + arg;
+    }
+  }
+  if (!o.texts.empty() && o.texts.size() != 5)
+    return "give all five value texts or none, not " + std::to_string(o.texts.size());
+  return {};
+}
+
+void WriteTrace(const std::string& name, const std::vector<std::int32_t>& values) {
+  std::ostringstream text;
+  for (std::size_t i = 0; i + 2 < values.size(); i += 3)
+    text << values[i] << ' ' << values[i + 1] << ' ' << values[i + 2] << '\n';
+  const std::string bytes = text.str();
+  WriteFileReplacing(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                     bytes.size()));
+}
+
+}  // namespace
+
+int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream& err,
+              bool showProgress) {
+  Options options;
+  if (const std::string problem = Parse(args, options); !problem.empty()) {
+    err << "soramika-render: " << problem << '\n' << kUsage << "Try 'soramika-render --help'.\n";
+    return 2;
+  }
+  if (options.help) {
+    out << kUsage << '\n' << kHelp;
+    return 0;
+  }
+  if (options.version) {
+    out << "soramika-render " << SORAMIKA_VERSION << '\n';
+    return 0;
+  }
+
+  Draw_Warp_Object warp(0);
+  TStringGrid grid(2, 5);
+  warp.SetupGrid(grid);
+  for (std::size_t row = 0; row < options.texts.size(); ++row)
+    grid.SetCells(1, static_cast<int>(row), options.texts[row]);
+
+  TProgressBar bar;
+  int shown = -1;
+  if (showProgress) {
+    bar.OnChange = [&] {
+      const int span = bar.Max() - bar.Min();
+      const int width = 40;
+      const int filled = span > 0 ? (bar.Position() - bar.Min()) * width / span : 0;
+      if (filled == shown) return;
+      shown = filled;
+      err << '\r' << '[' << std::string(filled, '#') << std::string(width - filled, ' ') << ']'
+          << std::flush;
+    };
+  }
+  warp.SetProgressBar(&bar);
+
+  TracingEngine engine;
+  TScopedRandomEngine useEngine(engine);
+  std::optional<TScopedSeedSource> fixedSeed;
+  if (options.seed) fixedSeed.emplace([seed = *options.seed] { return seed; });
+
+  TImage image(WarpWidth, WarpHeight);
+  try {
+    warp.Draw(grid, image);
+    if (shown >= 0) err << '\r' << std::string(42, ' ') << '\r' << std::flush;
+    image.Picture().SaveToFile(options.output);
+    if (options.trace) WriteTrace(*options.trace, engine.Values());
+  } catch (const Exception& e) {
+    if (shown >= 0) err << '\n';
+    err << ShownMessage(e.Message()) << '\n';
+    return 1;
+  }
+  return 0;
+}

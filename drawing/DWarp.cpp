@@ -1,0 +1,94 @@
+#include "drawing/DWarp.h"
+
+#include "drawing/WarpLimits.h"
+#include "platform/Conversions.h"
+#include "platform/MathRt.h"
+#include "platform/Random.h"
+
+namespace {
+
+constexpr std::array<TColor, 32> MakeWarpColors() {
+  std::array<TColor, 32> colors{};
+  for (int i = 0; i < 15; ++i) {
+    colors[i] = static_cast<TColor>(16 * (i + 1));
+    colors[16 + i] = static_cast<TColor>(16 * (i + 1)) << 8;
+  }
+  colors[15] = 0xFF;
+  colors[31] = 0xFF00;
+  return colors;
+}
+
+constexpr int kTableRows = 8;
+
+}  // namespace
+
+const std::array<TColor, 32> WarpColors = MakeWarpColors();
+
+Draw_Warp_Object::Draw_Warp_Object(std::int32_t ATag) : Draw_Object(ATag) { FName = "わ～ぷ"; }
+
+void Draw_Warp_Object::SetupGrid(TStringGrid& Grid) {
+  Grid.SetRowCount(kTableRows);
+  for (int row = 0; row < 5; ++row) Grid.SetCells(0, row, WarpLabels[row]);
+  for (int row = 0; row < 5; ++row) Grid.SetCells(1, row, WarpDefaults[row]);
+}
+
+void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
+  if (FProgressBar) {
+    FProgressBar->SetMin(0);
+    FProgressBar->SetMax(628);
+  }
+
+  WarpParameters p;
+  p.a = StrToFloat(Grid.Cells(1, 0));
+  p.b = StrToInt(Grid.Cells(1, 1));
+  p.c = StrToFloat(Grid.Cells(1, 2));
+  p.d = StrToInt(Grid.Cells(1, 3));
+  p.s = StrToFloat(Grid.Cells(1, 4));
+  CheckWarpParameters(p);
+
+  TCanvas& canvas = Image.Canvas();
+  canvas.Brush.Color = clBlack;
+  canvas.Pen.Color = clBlack;
+  canvas.FillRect({0, 0, WarpWidth, WarpHeight});
+
+  Randomize();
+  double theta = 0;
+  do {
+    if (FProgressBar) FProgressBar->SetPosition(static_cast<int>(Round(theta * 100.0L)));
+    const std::int32_t m = Random(p.b);
+    const double theta1 = static_cast<double>(theta + (p.a + m) * WarpAngleUnit);
+    const std::int32_t k = Random(32);
+    DrawWedge(Image, WarpWidth / 2, WarpHeight / 2, theta, theta1, k, p.s);
+    theta = theta1;
+    const std::int32_t n = Random(p.d);
+    theta = static_cast<double>(theta + (p.c + n) * WarpAngleUnit);
+  } while (theta <= WarpFullTurn);
+}
+
+void Draw_Warp_Object::DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY,
+                                 double StartAngle, double EndAngle, std::int32_t ColorIndex,
+                                 long double Speed) {
+  TCanvas& canvas = Image.Canvas();
+  const long double cosStart = Cos(StartAngle);
+  const long double sinStart = Sin(StartAngle);
+  const long double cosEnd = Cos(EndAngle);
+  const long double sinEnd = Sin(EndAngle);
+
+  ColorIndex = ((ColorIndex % 32) + 32) % 32;
+  std::array<TPoint, 4> p{};
+  p[2] = p[3] = TPoint{CX, CY};
+  double r = 3.0;
+  do {
+    r = static_cast<double>(r * Speed);
+    p[0] = p[3];
+    p[1] = p[2];
+    p[3] = {static_cast<std::int32_t>(Round(CX + cosStart * r)),
+            static_cast<std::int32_t>(Round(CY + sinStart * r))};
+    p[2] = {static_cast<std::int32_t>(Round(CX + cosEnd * r)),
+            static_cast<std::int32_t>(Round(CY + sinEnd * r))};
+    canvas.Brush.Color = WarpColors[ColorIndex];
+    canvas.Pen.Color = WarpColors[ColorIndex];
+    canvas.Polygon(p);
+    if (--ColorIndex < 0) ColorIndex = 31;
+  } while (r <= WarpLastRadius);
+}

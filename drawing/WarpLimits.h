@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Exceptions.h"
+
+// Values of the warp parameters outside what the drawing can finish: refused
+// before the picture is touched, with a message naming the row and the range.
+class EParameterError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+struct WarpParameters {
+  long double a = 2;  // minimum wedge width, in angle units
+  std::int32_t b = 2;  // range of the random extra wedge width
+  long double c = 3;  // minimum gap width
+  std::int32_t d = 3;  // range of the random extra gap width
+  long double s = 1.1L;  // warp speed
+};
+
+// An upper bound of the work one drawing does.
+struct WarpWork {
+  long double wedges = 0;
+  long double ringsPerWedge = 0;
+  long double polygons = 0;
+  long double pixels = 0;    // pixels painted, counted with repeats
+  long double maxRadius = 0;  // largest |r| of any ring
+};
+
+WarpWork EstimateWarpWork(const WarpParameters& p);
+
+// The bounds a drawing may reach; about ten seconds of work on a slow machine.
+inline constexpr long double kMaxWarpPolygons = 20e6L;
+inline constexpr long double kMaxWarpPixels = 4e9L;
+inline constexpr long double kMaxWarpWidth = 1e300L;
+
+// Raises EParameterError for minimum widths summing to 0 or less, negative
+// random ranges, a speed from -1 to 1, widths or speeds so large that angles
+// or points leave their range, and work beyond the bounds above.
+void CheckWarpParameters(const WarpParameters& p);

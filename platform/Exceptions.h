@@ -1,0 +1,34 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// The failure path of the whole system: every failure is an Exception whose
+// message is shown to the user as it stands (see ShownMessage).
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+};
+
+// A text that is no number of the kind asked for.
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A file that cannot be created.
+class EFCreateError : public Exception {
+ public:
+  explicit EFCreateError(const std::string& fileName);
+};
+
+// A write that failed after the file was created.
+class EWriteError : public Exception {
+ public:
+  EWriteError();
+};
+
+// The message as the error report shows it: a "." is appended to a non-empty
+// message whose last character is not ASCII or is an ASCII character above ".".
+std::string ShownMessage(const std::string& message);

@@ -1,0 +1,15 @@
+#include "platform/Picture.h"
+
+#include "platform/BmpFile.h"
+#include "platform/FileWriter.h"
+
+TBitmap& TPicture::NewBitmap(int width, int height) {
+  bitmap_ = std::make_unique<TBitmap>(width, height);
+  return *bitmap_;
+}
+
+void TPicture::SaveToFile(const std::string& fileName) const {
+  if (!bitmap_) return;
+  const auto bytes = EncodeBmp(*bitmap_);
+  WriteFileReplacing(fileName, bytes);
+}
