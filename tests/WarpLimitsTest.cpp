@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "drawing/DWarp.h"
+#include "drawing/WarpLimits.h"
+
+namespace {
+
+WarpParameters Params(long double a, std::int32_t b, long double c, std::int32_t d, long double s) {
+  return {a, b, c, d, s};
+}
+
+}  // namespace
+
+TEST(WarpLimits, RefusesValuesTheDrawingCannotFinish) {
+  struct Case {
+    WarpParameters p;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {Params(0, 2, 0, 3, 1.1L), "の和は 0 より大きく"},
+      {Params(2, 2, -2, 3, 1.1L), "の和は 0 より大きく"},
+      {Params(2, -1, 3, 3, 1.1L), "i:線の太さ(rnd) は 0 以上"},
+      {Params(2, 2, 3, -3, 1.1L), "i:隙間の太さ(rnd) は 0 以上"},
+      {Params(2, 2, 3, 3, 1), "f:ワープ速度 は 1 より大きいか -1 より小さく"},
+      {Params(2, 2, 3, 3, -1), "f:ワープ速度"},
+      {Params(2, 2, 3, 3, 0.5L), "f:ワープ速度"},
+      {Params(2, 2, 3, 3, 1.0000001L), "時間がかかりすぎます"},
+      {Params(0.0001L, 0, 0.0001L, 0, 1.1L), "時間がかかりすぎます"},
+      {Params(1e305L, 2, 3, 3, 1.1L), "f:線の太さ(min) は -1e300 から 1e300"},
+      {Params(2, 2, -1e305L, 3, 1.1L), "f:隙間の太さ(min) は -1e300 から 1e300"},
+      {Params(2, 2, 3, 3, 1e9L), "f:ワープ速度 の絶対値が大きすぎます"},
+      {Params(2, 2, 3, 3, -30000), "f:ワープ速度 の絶対値が大きすぎます"},
+      {Params(2, 2, 3, 3, 1e4000L), "f:ワープ速度 の絶対値が大きすぎます"},
+  };
+  for (const Case& c : cases) {
+    try {
+      CheckWarpParameters(c.p);
+      ADD_FAILURE() << "accepted a=" << static_cast<double>(c.p.a) << " s=" << static_cast<double>(c.p.s);
+    } catch (const EParameterError& e) {
+      EXPECT_NE(e.Message().find(c.mentions), std::string::npos) << e.Message();
+    }
+  }
+}
+
+TEST(WarpLimits, AcceptsWhatFinishesInTime) {
+  for (const WarpParameters& p :
+       {Params(2, 2, 3, 3, 1.1L), Params(2, 0, 3, 0, -1.1L), Params(2.5L, 1, 3, 1, 40),
+        Params(1440, 2, 3, 3, 1.1L), Params(100, 2, -99, 3, 1.1L), Params(2, 2, 3, 3, 1.01L),
+        Params(-2, 2, 7, 3, 1.1L), Params(2, 2147483647, 3, 2147483647, 1.1L),
+        Params(2, 2, 3, 3, 7e8L), Params(2, 2, 3, 3, -2000)}) {
+    EXPECT_NO_THROW(CheckWarpParameters(p)) << static_cast<double>(p.a) << " " << static_cast<double>(p.s);
+  }
+}
+
+TEST(WarpLimits, EstimateBoundsTheDefaultDrawing) {
+  const WarpWork w = EstimateWarpWork(Params(2, 2, 3, 3, 1.1L));
+  EXPECT_EQ(w.ringsPerWedge, 54);
+  EXPECT_GE(w.wedges, 289);  // steps of at least 5 units
+  EXPECT_GT(w.maxRadius, 500);
+  EXPECT_LT(w.maxRadius, 520);
+}
