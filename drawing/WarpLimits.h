@@ -30,9 +30,10 @@ struct WarpWork {
 
 WarpWork EstimateWarpWork(const WarpParameters& p);
 
-// The bounds a drawing may reach; about ten seconds of work on a slow machine.
-inline constexpr long double kMaxWarpPolygons = 20e6L;
-inline constexpr long double kMaxWarpPixels = 4e9L;
+// The bounds a drawing may reach: each alone is about five seconds of drawing
+// on a 2-core x86-64 machine of 2026.
+inline constexpr long double kMaxWarpPolygons = 40e6L;
+inline constexpr long double kMaxWarpPixels = 16e9L;
 inline constexpr long double kMaxWarpWidth = 1e300L;
 
 // Raises EParameterError for minimum widths summing to 0 or less, negative
