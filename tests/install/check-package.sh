@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack into a folder of its own and checks its
+# control fields and its contents.
+#
+#   check-package.sh CPACK BUILD_DIR WORK_DIR VERSION GUI(ON|OFF)
+set -euo pipefail
+
+cpack=$1 build=$2 work=$3 version=$4 gui=$5
+
+. "$(dirname "$0")/checks.sh"
+
+rm -rf "$work"
+mkdir -p "$work"
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log" >&2
+  exit 1
+}
+arch=$(dpkg --print-architecture)
+deb=$work/soramika-03_${version}_$arch.deb
+if [ ! -f "$deb" ]; then
+  echo "FAIL: no $(basename "$deb"); CPack wrote: $(cd "$work" && ls ./*.deb 2>/dev/null)" >&2
+  exit 1
+fi
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = soramika-03 ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
+[ "$(field Section)" = graphics ] || fail "Section is '$(field Section)'"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+
+# What Qt loads at run time, the Japanese font, and what dpkg-shlibdeps found
+# for the linked libraries.
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ *(.*//; s/ *|.*//')
+wanted=(qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n libc6 libstdc++6)
+[ "$gui" = ON ] && wanted+=(libqt6widgets6 libqt6gui6 libqt6core6)
+for d in "${wanted[@]}"; do
+  grep -qx "$d" <<<"$depends" || fail "Depends lacks $d: $(field Depends)"
+done
+
+# The contents, as installed on the target system.
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+want_files=(
+  ./usr/bin/soramika-render
+  ./usr/share/man/man1/soramika-render.1
+  ./usr/share/man/man1/soramika-03.1
+)
+[ "$gui" = ON ] && want_files+=(./usr/bin/soramika-03)
+for f in "${want_files[@]}"; do
+  grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
+done
+for pattern in '\./usr/share/applications/[^/]*\.desktop' '\./usr/share/metainfo/[^/]*\.metainfo\.xml' \
+               '\./usr/share/icons/hicolor/48x48/apps/[^/]*\.png' '\./usr/share/icons/hicolor/256x256/apps/[^/]*\.png'; do
+  grep -qx -- "$pattern" <<<"$contents" || fail "the package has no file like $pattern"
+done
+# Nothing from the build tree or the tests slips in.
+extra=$(grep -vE '^\./(usr/(bin/(soramika-render|soramika-03)?|share/((applications|metainfo|icons|man)(/.*)?)?)?)?$' \
+  <<<"$contents" || true)
+[ -z "$extra" ] || fail "the package holds files it should not: $extra"
+
+finish "$(basename "$deb"): Depends: $(field Depends)"
