@@ -11,10 +11,13 @@
 char DecimalSeparator();
 void SetDecimalSeparator(char separator);
 
-// Leading and trailing spaces, an optional sign, digits with at most one
-// separator (the separator alone reads as 0), an optional exponent ("E" alone
-// is exponent 0). Correctly rounded to extended precision; a value beyond the
-// extended range is no number.
+// Leading and trailing spaces (' ' only), an optional sign, digits with at
+// most one separator (the separator alone reads as 0), an optional exponent:
+// "E" or "e", an optional sign, digits ("E", "E+" and "E-" alone are exponent
+// 0). Any number of digits and any exponent size. The value is correctly
+// rounded to extended precision (64-bit mantissa, halves to even); a value
+// that rounds beyond the largest finite one is no number, while values below
+// the normal range round to the nearest subnormal or to (signed) zero.
 // Raises EConvertError "'<text>' は浮動小数点数ではありません".
 long double StrToFloat(const std::string& text);
 
