@@ -12,7 +12,7 @@ CommandList ReadCommandList(const std::string& path) {
   while (std::getline(in, line)) {
     std::istringstream words(line);
     std::string op;
-    if (!(words >> op)) continue;
+    if (!(words >> op) || op[0] == '#') continue;  // blank or comment
     if (op == "W") {
       words >> list.width >> list.height;
       continue;

@@ -6,7 +6,7 @@
 #include "platform/Canvas.h"
 
 // A canvas command list: "W w h", "RECT color x0 y0 x1 y1",
-// "POLY color n x0 y0 ... xn-1 yn-1", one command a line.
+// "POLY color n x0 y0 ... xn-1 yn-1", one command a line; "#" starts a comment line.
 struct CanvasCommand {
   enum Kind { Rect, Poly } kind;
   TColor color;

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "tests/support/CommandList.h"
+
+namespace {
+
+using i64 = std::int64_t;
+using i128 = __int128;
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr int kWidth = 640;
+constexpr int kHeight = 400;
+
+std::filesystem::path RasterData() { return std::filesystem::path(SORAMIKA_TEST_DATA) / "raster"; }
+
+CommandList ReadFixture(const std::string& name) {
+  return ReadCommandList((RasterData() / (name + ".txt")).string());
+}
+
+std::vector<std::string> FixtureNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(RasterData()))
+    if (entry.path().extension() == ".txt") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Empty when equal, else the first few differing pixels.
+std::string Differences(const TBitmap& got, const TBitmap& want) {
+  if (got.Width() != want.Width() || got.Height() != want.Height()) return "sizes differ";
+  std::ostringstream out;
+  int count = 0;
+  for (int y = 0; y < got.Height(); ++y)
+    for (int x = 0; x < got.Width(); ++x)
+      if (got.Pixel(x, y) != want.Pixel(x, y)) {
+        if (count < 8)
+          out << " (" << x << "," << y << ") got " << std::hex << got.Pixel(x, y) << " want "
+              << want.Pixel(x, y) << std::dec << ";";
+        ++count;
+      }
+  if (count == 0) return {};
+  return std::to_string(count) + " pixels differ:" + out.str();
+}
+
+// --- An exact reference, slow but direct: every boundary and every pen pixel
+// is computed from its formula in 128-bit arithmetic, with no stepping and no
+// clipping arithmetic.
+
+i128 FloorDiv(i128 n, i128 d) {
+  const i128 q = n / d;
+  return (n % d != 0 && (n < 0) != (d < 0)) ? q - 1 : q;
+}
+
+void RefSpan(TBitmap& bm, int y, i128 xa, i128 xb, TColor c) {
+  xa = std::max<i128>(xa, 0);
+  xb = std::min<i128>(xb, bm.Width());
+  for (i128 x = xa; x < xb; ++x) bm.ScanLine(y)[static_cast<int>(x)] = TBitmap::ToPixel(c);
+}
+
+void RefFill(TBitmap& bm, const std::vector<TPoint>& p, TColor c) {
+  const std::size_t n = p.size();
+  for (int y = 0; y < bm.Height(); ++y) {
+    std::vector<i128> xs;
+    for (std::size_t i = 0; i < n; ++i) {
+      TPoint t = p[(i + n - 1) % n], u = p[i];
+      if (t.Y == u.Y) continue;
+      if (t.Y > u.Y) std::swap(t, u);
+      if (y < t.Y || y >= u.Y) continue;
+      const i128 num = i128{y - i64{t.Y}} * (i64{u.X} - t.X);
+      xs.push_back(t.X - FloorDiv(-num, i64{u.Y} - t.Y));
+    }
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t i = 0; i + 1 < xs.size(); i += 2) RefSpan(bm, y, xs[i], xs[i + 1], c);
+  }
+}
+
+// Pixel i of P -> Q (0 <= i < a) by the closed formula, one per visible major
+// coordinate.
+void RefSegment(TBitmap& bm, TPoint P, TPoint Q, TColor c) {
+  const i64 dx = i64{Q.X} - P.X, dy = i64{Q.Y} - P.Y;
+  if (dx == 0 && dy == 0) return;
+  const bool xMajor = std::abs(dx) > std::abs(dy);
+  const i64 dMaj = xMajor ? dx : dy, dMin = xMajor ? dy : dx;
+  const i64 pMaj = xMajor ? P.X : P.Y, pMin = xMajor ? P.Y : P.X;
+  const int limMaj = xMajor ? bm.Width() : bm.Height();
+  const int limMin = xMajor ? bm.Height() : bm.Width();
+  const i64 sMaj = dMaj > 0 ? 1 : -1, sMin = dMin > 0 ? 1 : (dMin < 0 ? -1 : 0);
+  const i128 a = std::abs(dMaj), b = std::abs(dMin), bias = sMin < 0 ? 1 : 0;
+  for (int maj = 0; maj < limMaj; ++maj) {
+    const i128 i = (maj - pMaj) * sMaj;
+    if (i < 0 || i >= a) continue;
+    const i128 min = pMin + sMin * FloorDiv(2 * i * b + a - 1 + bias, 2 * a);
+    if (min < 0 || min >= limMin) continue;
+    const int x = xMajor ? maj : static_cast<int>(min);
+    const int y = xMajor ? static_cast<int>(min) : maj;
+    bm.ScanLine(y)[x] = TBitmap::ToPixel(c);
+  }
+}
+
+void RefPolygon(TBitmap& bm, const std::vector<TPoint>& p, TColor c) {
+  if (p.size() < 2) return;
+  RefFill(bm, p, c);
+  for (std::size_t i = 0; i < p.size(); ++i) RefSegment(bm, p[i], p[(i + 1) % p.size()], c);
+}
+
+void RefRect(TBitmap& bm, const TRect& r, TColor c) {
+  const auto side = [](i64 a, i64 b) { return a <= b ? std::pair{a, b} : std::pair{b + 1, a + 1}; };
+  const auto [x0, x1] = side(r.Left, r.Right);
+  const auto [y0, y1] = side(r.Top, r.Bottom);
+  for (i64 y = std::max<i64>(y0, 0); y < std::min<i64>(y1, bm.Height()); ++y)
+    RefSpan(bm, static_cast<int>(y), x0, x1, c);
+}
+
+// The canvas's picture of one polygon against the reference's; empty when equal.
+std::string CompareWithReference(const std::vector<TPoint>& p) {
+  const TColor fill = 0x102030, pen = 0xC0B0A0;
+  TBitmap got(kWidth, kHeight), want(kWidth, kHeight);
+  TCanvas canvas(got);
+  canvas.Brush.Color = fill;
+  canvas.Pen.Color = pen;
+  canvas.Polygon(p);
+  RefFill(want, p, fill);
+  for (std::size_t i = 0; i < p.size(); ++i) RefSegment(want, p[i], p[(i + 1) % p.size()], pen);
+  const std::string diff = Differences(got, want);
+  if (diff.empty()) return diff;
+  std::ostringstream points;
+  for (const TPoint& q : p) points << " " << q.X << " " << q.Y;
+  return "polygon" + points.str() + ": " + diff;
+}
+
+// --- Replaying the fixtures.
+
+void ReplayReference(const CommandList& list, TBitmap& bm) {
+  for (const CanvasCommand& c : list.commands) {
+    if (c.kind == CanvasCommand::Rect)
+      RefRect(bm, {c.points[0].X, c.points[0].Y, c.points[1].X, c.points[1].Y}, c.color);
+    else
+      RefPolygon(bm, c.points, c.color);
+  }
+}
+
+TBitmap Expected(const std::string& name) {
+  const QImage image(QString::fromStdString((RasterData() / (name + ".png")).string()));
+  if (image.isNull()) throw std::runtime_error("cannot read " + name + ".png");
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  TBitmap bm(rgb.width(), rgb.height());
+  for (int y = 0; y < rgb.height(); ++y)
+    for (int x = 0; x < rgb.width(); ++x) bm.ScanLine(y)[x] = rgb.pixel(x, y) | 0xFF000000u;
+  return bm;
+}
+
+class RasterFixture : public testing::TestWithParam<std::string> {};
+
+TEST_P(RasterFixture, CanvasPaintsTheExpectedPicture) {
+  const CommandList f = ReadFixture(GetParam());
+  const TBitmap want = Expected(GetParam());
+  ASSERT_EQ(f.width, want.Width());
+  ASSERT_EQ(f.height, want.Height());
+  TBitmap got(f.width, f.height);
+  TCanvas canvas(got);
+  Replay(f, canvas);
+  EXPECT_EQ(Differences(got, want), "");
+}
+
+// The reference is trusted below only because it matches every fixture too.
+TEST_P(RasterFixture, ReferencePaintsTheExpectedPicture) {
+  const CommandList f = ReadFixture(GetParam());
+  TBitmap got(f.width, f.height);
+  ReplayReference(f, got);
+  EXPECT_EQ(Differences(got, Expected(GetParam())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RasterFixture, testing::ValuesIn(FixtureNames()),
+                         [](const auto& info) { return info.param; });
+
+// --- Cases no fixture reaches: the ends of the 32-bit range.
+
+struct RectCase {
+  TRect rect;
+  int x0, y0, x1, y1;  // the painted part of the bitmap
+};
+
+TEST(FillRect, ExtremeSidesPaintExactlyTheirVisiblePart) {
+  const RectCase cases[] = {
+      {{kMin, kMin, kMax, kMax}, 0, 0, kWidth, kHeight},
+      {{kMax, kMax, kMin, kMin}, 0, 0, kWidth, kHeight},  // [kMin + 1, kMax + 1)
+      {{kMax, 0, kWidth - 1, 10}, 0, 0, 0, 0},            // [640, kMax + 1)
+      {{-1, -1, kMin, kMin}, 0, 0, 0, 0},                 // [kMin + 1, 0)
+      {{0, 0, -1, -1}, 0, 0, 1, 1},                       // [0, 1)
+      {{kWidth - 1, kHeight - 1, kMin, kMin}, 0, 0, kWidth, kHeight},
+      {{kMin, 5, kMax, 6}, 0, 5, kWidth, 6},
+      {{kMax, kMax, kMax, kMax}, 0, 0, 0, 0},
+  };
+  for (const RectCase& c : cases) {
+    TBitmap bm(kWidth, kHeight);
+    TCanvas canvas(bm);
+    canvas.Brush.Color = 0x123456;
+    canvas.FillRect(c.rect);
+    TBitmap want(kWidth, kHeight);
+    for (int y = c.y0; y < c.y1; ++y)
+      for (int x = c.x0; x < c.x1; ++x) want.ScanLine(y)[x] = TBitmap::ToPixel(0x123456);
+    EXPECT_EQ(Differences(bm, want), "") << c.rect.Left << " " << c.rect.Top << " "
+                                         << c.rect.Right << " " << c.rect.Bottom;
+  }
+}
+
+// Random polygons of every size up to the whole 32-bit range, each against
+// the reference. Walking outside the bitmap instead of clipping would take
+// hours here, so the test's time-out catches it too.
+struct Scale {
+  const char* name;
+  i64 reach;         // points within the centre +- reach
+  bool extremes;     // some points exactly at the ends of the range
+};
+
+void PrintTo(const Scale& s, std::ostream* os) { *os << s.name; }
+
+class RandomPolygons : public testing::TestWithParam<Scale> {};
+
+TEST_P(RandomPolygons, MatchTheReference) {
+  const Scale scale = GetParam();
+  std::mt19937_64 rng(12345);
+  const auto coord = [&](i64 centre) {
+    if (scale.extremes && rng() % 3 == 0) return rng() % 2 ? kMin : kMax;
+    const i64 v = centre - scale.reach + static_cast<i64>(rng() % (2 * scale.reach + 1));
+    return static_cast<std::int32_t>(std::clamp<i64>(v, kMin, kMax));
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::vector<TPoint> p(2 + rng() % 6);
+    for (TPoint& q : p) q = {coord(kWidth / 2), coord(kHeight / 2)};
+    if (rng() % 4 == 0) p[rng() % p.size()] = {static_cast<std::int32_t>(rng() % kWidth),
+                                                 static_cast<std::int32_t>(rng() % kHeight)};
+    ASSERT_EQ(CompareWithReference(p), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, RandomPolygons,
+                         testing::Values(Scale{"Near", 400, false}, Scale{"Thousands", 5000, false},
+                                         Scale{"Millions", 3000000, false},
+                                         Scale{"Billions", 2000000000, false},
+                                         Scale{"RangeEnds", 2000000000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Polygons between the ends of the range that cross the bitmap, where every
+// intermediate product needs more than 64 bits.
+TEST(RangeEnds, CrossingPolygonsMatchTheReference) {
+  const std::vector<std::vector<TPoint>> cases = {
+      {{kMin, kMin}, {kMax, kMax}},
+      {{kMax, kMin}, {kMin, kMax}},
+      {{kMin, kMin + 7}, {kMax, kMax - 3}, {100, 300}},
+      {{kMin, 200}, {kMax, 201}, {kMax, 260}},
+      {{kMin, -1000}, {kMax, 1000}, {320, kMax}},
+      {{-7, kMin}, {9, kMax}, {kMax, kMax}, {kMin, 3}},
+      {{kMin, kMin}, {kMax, kMin}, {kMax, kMax}, {kMin, kMax}},
+      {{kMax, kMax}, {kMin, kMin}, {kMin, kMax}, {kMax, kMin}},
+      {{kMin / 3, kMin}, {kMax / 5, kMax}, {kMax, kMin / 7}},
+  };
+  for (const auto& p : cases) EXPECT_EQ(CompareWithReference(p), "");
+}
+
+// A pen line from far outside paints exactly the pixels of the whole line, as
+// the error-term walk over every step gives them.
+TEST(PenLine, ClippedLineKeepsThePixelsOfTheUnclippedOne) {
+  std::mt19937_64 rng(777);
+  const auto pick = [&](i64 lo, i64 hi) { return lo + static_cast<i64>(rng() % (hi - lo + 1)); };
+  for (int round = 0; round < 200; ++round) {
+    // From far away through a point C of the bitmap, ending beyond it or in it.
+    const i64 cx = pick(0, kWidth - 1), cy = pick(0, kHeight - 1);
+    const i64 px = pick(-60000, 60000), py = pick(-60000, 60000);
+    const i64 f = round % 5 == 0 ? 0 : pick(1, 100);
+    const TPoint P{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)};
+    const TPoint Q{static_cast<std::int32_t>(cx + (cx - px) * f / 100),
+                   static_cast<std::int32_t>(cy + (cy - py) * f / 100)};
+    TBitmap got(kWidth, kHeight), want(kWidth, kHeight);
+    TCanvas canvas(got);
+    canvas.Pen.Color = 0x0000FF;
+    const TPoint line[] = {P, Q};
+    canvas.Polygon(line);
+    for (const auto& [from, to] : {std::pair{P, Q}, std::pair{Q, P}}) {
+      const i64 dx = i64{to.X} - from.X, dy = i64{to.Y} - from.Y;
+      const bool xMajor = std::abs(dx) > std::abs(dy);
+      const i64 a = std::abs(xMajor ? dx : dy), b = std::abs(xMajor ? dy : dx);
+      const i64 sMaj = (xMajor ? dx : dy) > 0 ? 1 : -1;
+      const i64 dMin = xMajor ? dy : dx;
+      const i64 sMin = dMin > 0 ? 1 : (dMin < 0 ? -1 : 0), bias = sMin < 0 ? 1 : 0;
+      i64 maj = xMajor ? from.X : from.Y, min = xMajor ? from.Y : from.X;
+      i64 err = 2 * b - a;
+      for (i64 i = 0; i < a; ++i) {
+        const i64 x = xMajor ? maj : min, y = xMajor ? min : maj;
+        if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
+          want.ScanLine(static_cast<int>(y))[x] = TBitmap::ToPixel(0x0000FF);
+        if (err + bias > 0) {
+          min += sMin;
+          err += 2 * b - 2 * a;
+        } else {
+          err += 2 * b;
+        }
+        maj += sMaj;
+      }
+    }
+    ASSERT_EQ(Differences(got, want), "")
+        << "line " << P.X << " " << P.Y << " " << Q.X << " " << Q.Y;
+  }
+}
+
+}  // namespace
