@@ -130,8 +130,14 @@ TEST(Warp, RedrawsTheRecordedDefaultPicture) {
   EXPECT_EQ(engine.Used(), 220u * 3);
   EXPECT_EQ(d.changes, 2 + 220 * 54);
   EXPECT_TRUE(SamePixels(*d.image.Picture().Bitmap(), expected));
-  EXPECT_EQ(expected.Pixel(0, 0), clBlack);
-  EXPECT_NE(expected.Pixel(320, 100), clWhite);
+  int black = 0, white = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      black += expected.Pixel(x, y) == clBlack;
+      white += expected.Pixel(x, y) == clWhite;
+    }
+  EXPECT_GT(black, 640 * 400 / 10);
+  EXPECT_EQ(white, 0);
 }
 
 TEST(Warp, DefaultsGiveNarrowWedgesOf54RingsAndProgressUpTo628) {
