@@ -1,0 +1,125 @@
+#include "platform/qt/Application.h"
+
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+
+#include "platform/Conversions.h"
+#include "platform/Exceptions.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+constexpr const char* kFormFamily = "ＭＳ Ｐゴシック";
+constexpr const char* kFormFamilyHere = "IPAPGothic";
+
+}  // namespace
+
+QString ApplicationTitle(const QString& executablePath) {
+  QString name = QFileInfo(executablePath).fileName();
+  name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+  if (name.isEmpty()) return name;
+  return name.left(1) + name.mid(1).toLower();
+}
+
+char RegionalDecimalSeparator() {
+  QByteArray name = qgetenv("LC_ALL");
+  if (name.isEmpty()) name = qgetenv("LC_NUMERIC");
+  if (name.isEmpty()) name = qgetenv("LANG");
+  const QLocale locale = name.isEmpty() ? QLocale::c() : QLocale(QString::fromLocal8Bit(name));
+  const QString point = locale.decimalPoint();
+  if (point.size() != 1 || point[0].unicode() >= 0x80) return '.';
+  return static_cast<char>(point[0].unicode());
+}
+
+QFont FormFont() {
+  QFont font(QString::fromUtf8(kFormFamily));
+  font.setPixelSize(12);
+  return font;
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  Application = this;
+  title_ = ApplicationTitle(applicationFilePath());
+  setApplicationName(title_);
+  // The picture window's closing ends the loop, not the last window's.
+  setQuitOnLastWindowClosed(false);
+}
+
+TApplication::~TApplication() {
+  DestroyForms();
+  Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  QFont::insertSubstitution(QString::fromUtf8(kFormFamily), QString::fromUtf8(kFormFamilyHere));
+  if (translator_.load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(&translator_);
+  SetDecimalSeparator(RegionalDecimalSeparator());
+}
+
+void TApplication::ShowMainForm() {
+  if (!mainForm_) return;
+  mainForm_->show();
+  mainForm_->activateWindow();
+}
+
+void TApplication::Run() {
+  if (!mainForm_) return;
+  mainForm_->installEventFilter(this);
+  ShowMainForm();
+  exec();
+  DestroyForms();
+}
+
+void TApplication::DestroyForms() {
+  for (const FormEntry& entry : forms_) entry.form->hide();
+  while (!forms_.empty()) {
+    const FormEntry entry = forms_.back();
+    entry.form->BeforeDestruction();
+    forms_.pop_back();
+    delete entry.form;
+    entry.forget();
+  }
+  mainForm_ = nullptr;
+}
+
+bool TApplication::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == mainForm_ && event->type() == QEvent::Close) quit();
+  return QApplication::eventFilter(watched, event);
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  QMessageBox box(QMessageBox::Critical, title_,
+                  QString::fromStdString(ShownMessage(e.what())), QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+}
+
+void TApplication::HandleException(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    ShowException(ex);
+  } catch (...) {
+    ShowException(Exception("Unknown exception"));
+  }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    HandleException(std::current_exception());
+    return false;
+  }
+}
+
+bool TApplication::event(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange) SetDecimalSeparator(RegionalDecimalSeparator());
+  return QApplication::event(event);
+}

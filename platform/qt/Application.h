@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QApplication>
+#include <QFont>
+#include <QString>
+#include <QTranslator>
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/qt/Form.h"
+
+// The application's title: the file name without its folder, cut at its
+// first ".", every character after the first in lower case.
+QString ApplicationTitle(const QString& executablePath);
+
+// The decimal separator of the user's regional settings (LC_ALL, LC_NUMERIC,
+// LANG, as the C library reads them); "." where it is no single character.
+char RegionalDecimalSeparator();
+
+// The font of every window: "ＭＳ Ｐゴシック", 12 pixels high, which the program
+// maps onto IPA P Gothic.
+QFont FormFont();
+
+// The application object: owns the windows, runs the message loop, reports
+// the exceptions that end an event handler.
+class TApplication : public QApplication {
+  Q_OBJECT
+ public:
+  TApplication(int& argc, char** argv);
+  ~TApplication() override;
+
+  QString Title() const { return title_; }
+
+  // Translations, fonts and the decimal separator.
+  void Initialize();
+
+  // Creates a window into ref; the first one created is the main window.
+  template <class F>
+  void CreateForm(F*& ref) {
+    ref = new F();
+    forms_.push_back({ref, [&ref] { ref = nullptr; }});
+    if (!mainForm_) mainForm_ = ref;
+  }
+  TForm* MainForm() const { return mainForm_; }
+
+  // Shows the main window, runs the message loop until it is closed, then
+  // hides every window and destroys them, the last created first.
+  void Run();
+  void ShowMainForm();
+  void DestroyForms();
+
+  // The error report: a modal box over all windows with the message.
+  void ShowException(const std::exception& e);
+  void HandleException(std::exception_ptr e);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct FormEntry {
+    TForm* form;
+    std::function<void()> forget;
+  };
+
+  QString title_;
+  QTranslator translator_;
+  std::vector<FormEntry> forms_;
+  TForm* mainForm_ = nullptr;
+};
+
+extern TApplication* Application;
+
+// Runs one event handler: an exception ends the handler and goes to the
+// application's error report instead of into Qt's event loop.
+template <class Handler>
+void Dispatch(Handler&& handler) noexcept {
+  try {
+    handler();
+  } catch (...) {
+    Application->HandleException(std::current_exception());
+  }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+
+#include <string>
+
+// A panel: a frame with a raised outer bevel, or none.
+class TPanel : public QFrame {
+  Q_OBJECT
+ public:
+  enum class Bevel { Raised, None };
+  TPanel(QWidget* parent, Bevel outer);
+};
+
+// A label right-aligned on its designed right edge that grows to the left
+// when its text needs more room, and whose accelerator focuses focusControl.
+QLabel* NewRightLabel(QWidget* parent, const QString& text, const QRect& bounds,
+                      QWidget* focusControl);
+
+// A combo box with a drop-down list and an editable text. Its items carry an
+// object each, not owned. Typing into the text leaves no item selected.
+class TComboBox : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit TComboBox(QWidget* parent);
+
+  int Count() const { return count(); }
+  int ItemIndex() const { return currentIndex(); }
+  void SetItemIndex(int index) { setCurrentIndex(index); }
+  void AddItem(const std::string& text, void* object);
+  void* Objects(int index) const;
+
+ private:
+  void TextEdited(const QString& text);
+};

@@ -1,0 +1,181 @@
+#include "platform/qt/StringGridView.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kFixedCols = 1;
+constexpr int kBorderGrip = 2;
+
+// An editor that hands its text over with every keystroke.
+class TLiveEditDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+      auto* self = const_cast<TLiveEditDelegate*>(this);
+      connect(edit, &QLineEdit::textEdited, self, [self, edit] { emit self->commitData(edit); });
+    }
+    return editor;
+  }
+};
+
+}  // namespace
+
+TStringGridView::TStringGridView(QWidget* parent, int colCount, int rowCount)
+    : QTableWidget(parent), TStringGrid(colCount, rowCount) {
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  horizontalHeader()->setMinimumSectionSize(0);
+  horizontalHeader()->setDefaultSectionSize(kDefaultColWidth);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setMinimumSectionSize(0);
+  verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  setShowGrid(true);
+  setWordWrap(false);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
+  setTabKeyNavigation(true);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setItemDelegate(new TLiveEditDelegate(this));
+  viewport()->setMouseTracking(true);
+
+  LoadAll();
+  connect(this, &QTableWidget::itemChanged, this, &TStringGridView::CellEdited);
+  OnChange = [this](int row) { row < 0 ? LoadAll() : LoadRow(row); };
+  if (RowCount() > 0 && ColCount() > kFixedCols)
+    setCurrentCell(0, kFixedCols, QItemSelectionModel::ClearAndSelect);
+}
+
+void TStringGridView::LoadRow(int row) {
+  const bool wasLoading = std::exchange(loading_, true);
+  for (int col = 0; col < ColCount(); ++col) {
+    QTableWidgetItem* cell = item(row, col);
+    if (!cell) {
+      cell = new QTableWidgetItem;
+      if (col < kFixedCols) {
+        cell->setFlags(Qt::ItemIsEnabled);
+        cell->setBackground(palette().color(QPalette::Button));
+        cell->setForeground(palette().color(QPalette::ButtonText));
+      }
+      setItem(row, col, cell);
+    }
+    const QString text = QString::fromStdString(Cells(col, row));
+    if (cell->text() != text) cell->setText(text);
+  }
+  loading_ = wasLoading;
+}
+
+void TStringGridView::LoadAll() {
+  const bool wasLoading = std::exchange(loading_, true);
+  setColumnCount(ColCount());
+  setRowCount(RowCount());
+  for (int row = 0; row < RowCount(); ++row) LoadRow(row);
+  loading_ = wasLoading;
+}
+
+void TStringGridView::CellEdited(QTableWidgetItem* cell) {
+  if (loading_ || cell->column() < kFixedCols) return;
+  const bool wasLoading = std::exchange(loading_, true);
+  SetCells(cell->column(), cell->row(), cell->text().toStdString());
+  loading_ = wasLoading;
+}
+
+QModelIndex TStringGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const int rows = rowCount();
+  const int cols = columnCount();
+  if (rows == 0 || cols <= kFixedCols) return QModelIndex();
+  const QModelIndex current = currentIndex();
+  int row = current.isValid() ? current.row() : 0;
+  int col = current.isValid() ? std::max(current.column(), kFixedCols) : kFixedCols;
+  switch (action) {
+    case MoveNext:
+      if (++col >= cols) {
+        col = kFixedCols;
+        row = (row + 1) % rows;
+      }
+      break;
+    case MovePrevious:
+      if (--col < kFixedCols) {
+        col = cols - 1;
+        row = (row + rows - 1) % rows;
+      }
+      break;
+    case MoveLeft:
+      col = std::max(col - 1, kFixedCols);
+      break;
+    case MoveRight:
+      col = std::min(col + 1, cols - 1);
+      break;
+    case MoveHome:
+      col = kFixedCols;
+      break;
+    case MoveEnd:
+      col = cols - 1;
+      break;
+    default: {
+      const QModelIndex moved = QTableWidget::moveCursor(action, modifiers);
+      if (moved.isValid()) row = moved.row();
+      break;
+    }
+  }
+  return model()->index(row, col);
+}
+
+int TStringGridView::RowBorderAt(const QPoint& pos) const {
+  if (columnAt(pos.x()) >= kFixedCols || columnAt(pos.x()) < 0) return -1;
+  for (int row = std::max(rowAt(pos.y() - kBorderGrip), 0); row < rowCount(); ++row) {
+    const int bottom = rowViewportPosition(row) + rowHeight(row);
+    if (std::abs(pos.y() - bottom) <= kBorderGrip) return row;
+    if (bottom > pos.y() + kBorderGrip) break;
+  }
+  return -1;
+}
+
+bool TStringGridView::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const int row = RowBorderAt(mouse->position().toPoint());
+      if (mouse->button() == Qt::LeftButton && row >= 0) {
+        sizingRow_ = row;
+        sizingOffset_ = rowViewportPosition(row);
+        return true;
+      }
+      break;
+    }
+    case QEvent::MouseMove: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint pos = mouse->position().toPoint();
+      if (sizingRow_ >= 0) {
+        setRowHeight(sizingRow_, std::max(pos.y() - sizingOffset_, 0));
+        return true;
+      }
+      if (RowBorderAt(pos) >= 0)
+        viewport()->setCursor(Qt::SplitVCursor);
+      else
+        viewport()->unsetCursor();
+      break;
+    }
+    case QEvent::MouseButtonRelease:
+      if (sizingRow_ >= 0) {
+        sizingRow_ = -1;
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return QTableWidget::viewportEvent(event);
+}

@@ -1,0 +1,151 @@
+#include "ui/uCtrl.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+#include "drawing/DWarp.h"
+#include "platform/qt/Application.h"
+#include "ui/uMain.h"
+#include "ui/uMatu.h"
+
+TfrmDialog* frmDialog = nullptr;
+
+namespace {
+
+// Hides a window when the scope ends, also by an exception.
+class THideOnExit {
+ public:
+  explicit THideOnExit(QWidget* window) : window_(window) {}
+  ~THideOnExit() { window_->hide(); }
+  THideOnExit(const THideOnExit&) = delete;
+  THideOnExit& operator=(const THideOnExit&) = delete;
+
+ private:
+  QWidget* window_;
+};
+
+QLineEdit* NewEdit(QWidget* parent, const QString& text, const QRect& bounds) {
+  auto* edit = new QLineEdit(text, parent);
+  edit->setGeometry(bounds);
+  return edit;
+}
+
+QPushButton* NewButton(QWidget* parent, const QString& text, const QRect& bounds) {
+  auto* button = new QPushButton(text, parent);
+  button->setGeometry(bounds);
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+TfrmDialog::TfrmDialog()
+    : TForm(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+            Qt::WindowStaysOnTopHint) {
+  setObjectName("frmDialog");
+  setWindowTitle("こんとろーら");
+  SetClientBounds(234, 169, 315, 430);
+  setFixedSize(315, 430);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  Panel1 = new TPanel(this, TPanel::Bevel::Raised);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFixedHeight(89);
+  edScreenWidth = NewEdit(Panel1, "640", {104, 4, 113, 20});
+  edScreenWidth->setObjectName("edScreenWidth");
+  Label1 = NewRightLabel(Panel1, "画面の横幅(&W)", {20, 8, 77, 12}, edScreenWidth);
+  Label1->setObjectName("Label1");
+  btnDraw = NewButton(Panel1, "描画(&D)", {224, 8, 75, 25});
+  btnDraw->setObjectName("btnDraw");
+  edScreenHeight = NewEdit(Panel1, "400", {104, 28, 113, 20});
+  edScreenHeight->setObjectName("edScreenHeight");
+  Label2 = NewRightLabel(Panel1, "画面の縦高さ(&H)", {12, 32, 85, 12}, edScreenHeight);
+  Label2->setObjectName("Label2");
+  btnSave = NewButton(Panel1, "保存(&S)", {224, 40, 75, 25});
+  btnSave->setObjectName("btnSave");
+  Combobox = new TComboBox(Panel1);
+  Combobox->setObjectName("Combobox");
+  Combobox->setGeometry(104, 52, 113, 20);
+  Combobox->setEditText("Combobox");
+  Label4 = NewRightLabel(Panel1, "描画の種類(&V)", {21, 56, 76, 12}, Combobox);
+  Label4->setObjectName("Label4");
+
+  Panel2 = new TPanel(this, TPanel::Bevel::None);
+  Panel2->setObjectName("Panel2");
+  Panel2->setFixedHeight(24);
+
+  Grid = new TStringGridView(this, 2, 5);
+  Grid->setObjectName("Grid");
+  Label3 = NewRightLabel(Panel2, "描画の設定(&P)", {24, 5, 75, 12}, Grid);
+  Label3->setObjectName("Label3");
+
+  layout->addWidget(Panel1);
+  layout->addWidget(Panel2);
+  layout->addWidget(Grid, 1);
+
+  // Tab order: Grid, then the controls of Panel1.
+  setTabOrder(Grid, edScreenWidth);
+  setTabOrder(edScreenWidth, btnDraw);
+  setTabOrder(btnDraw, edScreenHeight);
+  setTabOrder(edScreenHeight, btnSave);
+  setTabOrder(btnSave, Combobox);
+  Grid->setFocus();
+
+  SavePictureDialog = new TSavePictureDialog(this);
+  SavePictureDialog->setObjectName("SavePictureDialog");
+  SavePictureDialog->Filters = {
+      {"すべてのﾌｧｲﾙ (*.bmp;*.ico;*.emf;*.wmf)", "*.bmp;*.ico;*.emf;*.wmf"},
+      {"ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)", "*.bmp"},
+      {"ｱｲｺﾝ (*.ico)", "*.ico"},
+      {"ｴﾝﾊﾝｽ ﾒﾀﾌｧｲﾙ (*.emf)", "*.emf"},
+      {"ﾒﾀﾌｧｲﾙ (*.wmf)", "*.wmf"},
+  };
+  SavePictureDialog->FilterIndex = 2;
+
+  connect(btnDraw, &QPushButton::clicked, this, [this] { Dispatch([this] { btnDrawClick(); }); });
+  connect(btnSave, &QPushButton::clicked, this, [this] { Dispatch([this] { btnSaveClick(); }); });
+  OnCreate = [this] { FormCreate(); };
+  OnShow = [this] { FormShow(); };
+  OnDestroy = [this] { FormDestroy(); };
+
+  Created(true);
+}
+
+void TfrmDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void TfrmDialog::FormCreate() {
+  auto* warp = new Draw_Warp_Object(0);
+  warp->SetProgressBar(frmMatu->bar);
+  Combobox->AddItem(warp->GetName(), warp);
+}
+
+void TfrmDialog::FormShow() {
+  Combobox->SetItemIndex(0);
+  Select_Draw_Object();
+}
+
+void TfrmDialog::Select_Draw_Object() {
+  if (Combobox->ItemIndex() < 0) return;
+  static_cast<Draw_Object*>(Combobox->Objects(Combobox->ItemIndex()))->SetupGrid(*Grid);
+}
+
+void TfrmDialog::btnDrawClick() {
+  if (Combobox->ItemIndex() < 0) return;
+  auto* type = static_cast<Draw_Object*>(Combobox->Objects(Combobox->ItemIndex()));
+  frmMatu->show();
+  const THideOnExit hide(frmMatu);
+  type->Draw(*Grid, *frmMain->Image);
+}
+
+void TfrmDialog::btnSaveClick() {
+  if (SavePictureDialog->Execute())
+    frmMain->Image->Picture().SaveToFile(SavePictureDialog->FileNameBytes());
+}
+
+void TfrmDialog::FormDestroy() {
+  for (int i = Combobox->Count() - 1; i >= 0; --i)
+    delete static_cast<Draw_Object*>(Combobox->Objects(i));
+}

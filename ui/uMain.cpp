@@ -1,0 +1,15 @@
+#include "ui/uMain.h"
+
+TfrmMain* frmMain = nullptr;
+
+TfrmMain::TfrmMain() {
+  setObjectName("frmMain");
+  setWindowTitle("SORAMIKA-03");
+  SetClientBounds(251, 75, 640, 400);
+
+  Image = new TImageView(this, 640, 400);
+  Image->setObjectName("Image");
+  Image->move(0, 0);
+
+  Created(false);
+}
