@@ -12,6 +12,7 @@ TfrmMatu::TfrmMatu()
   setObjectName("frmMatu");
   setWindowTitle("待ってね");
   setFixedSize(323, 34);
+  SetExposeOnShow(true);
 
   bar = new TProgressBarView(this);
   bar->setObjectName("bar");

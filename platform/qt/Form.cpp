@@ -1,6 +1,10 @@
 #include "platform/qt/Form.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QShowEvent>
+#include <QThread>
+#include <QWindow>
 
 #include "platform/qt/Application.h"
 
@@ -18,6 +22,22 @@ void TForm::SetClientBounds(int left, int top, int width, int height) {
 
 void TForm::BeforeDestruction() {
   if (OnDestroy) Dispatch(OnDestroy);
+}
+
+namespace {
+constexpr int kMaxExposeWaitMs = 300;
+}
+
+void TForm::setVisible(bool visible) {
+  QWidget::setVisible(visible);
+  if (!visible || !exposeOnShow_ || !windowHandle()) return;
+  // Only the window system's answer is awaited; no user input is handled.
+  QElapsedTimer waited;
+  waited.start();
+  while (!windowHandle()->isExposed() && waited.elapsed() < kMaxExposeWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!windowHandle()->isExposed()) QThread::usleep(200);
+  }
 }
 
 void TForm::showEvent(QShowEvent* event) {

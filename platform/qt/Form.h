@@ -19,12 +19,20 @@ class TForm : public QWidget {
   // Runs OnDestroy; the application calls it right before deleting the window.
   void BeforeDestruction();
 
+  void setVisible(bool visible) override;
+
  protected:
   // Ends construction: runs OnCreate, then shows the window when the
   // definition makes it visible.
   void Created(bool visible);
   // Sets the size of the client area and its designed position.
   void SetClientBounds(int left, int top, int width, int height);
+  // Showing waits (briefly) until the window is on the screen, so that it can
+  // repaint while a handler that showed it keeps the message loop busy.
+  void SetExposeOnShow(bool wait) { exposeOnShow_ = wait; }
 
   void showEvent(QShowEvent* event) override;
+
+ private:
+  bool exposeOnShow_ = false;
 };
