@@ -7,8 +7,13 @@
 // message is shown to the user as it stands (see ShownMessage).
 class Exception : public std::runtime_error {
  public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
-  std::string Message() const { return what(); }
+  explicit Exception(const std::string& message)
+      : std::runtime_error(message), message_(message) {}
+  // The whole message; what() ends at a NUL byte that a quoted text may hold.
+  std::string Message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 // A text that is no number of the kind asked for.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -30,6 +31,16 @@ std::string FolderOf(const std::string& path) {
 std::string BaseOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "." + base name + ".XXXXXX" in the target's folder, the base name cut so
+// that the temporary's name stays within the folder's name length limit.
+std::string TemporaryPattern(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (nameMax <= 0) nameMax = NAME_MAX;
+  const auto keep = static_cast<std::size_t>(std::max(nameMax - 8, 1L));
+  return folder + "/." + BaseOf(target).substr(0, keep) + ".XXXXXX";
 }
 
 // A symbolic link is followed, so that the file it points to is replaced
@@ -75,7 +86,7 @@ void WriteFileReplacing(const std::string& name, std::span<const std::uint8_t> b
     mode = st.st_mode & 07777;
   }
 
-  std::string pattern = FolderOf(target) + "/." + BaseOf(target) + ".XXXXXX";
+  const std::string pattern = TemporaryPattern(target);
   std::vector<char> tempName(pattern.begin(), pattern.end());
   tempName.push_back('\0');
   const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);

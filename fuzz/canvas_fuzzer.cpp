@@ -1,0 +1,118 @@
+// FillRect and Polygon with any 32-bit coordinates on a small or a full-size
+// bitmap. AddressSanitizer catches a write outside the pixel buffer, libFuzzer's
+// -timeout a command that takes long; besides, FillRect must paint exactly its
+// clipped rectangle and Polygon nothing outside the bounding box of its points.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+
+namespace {
+
+using i64 = std::int64_t;
+
+struct Box {
+  i64 x0, y0, x1, y1;  // x0 <= x < x1, y0 <= y < y1
+};
+
+// Near the bitmap most of the time, anywhere in the 32-bit range, or at its ends.
+std::int32_t Coordinate(FuzzedDataProvider& in, int extent) {
+  const auto mode = in.ConsumeIntegral<std::uint8_t>() % 4;
+  const auto raw = in.ConsumeIntegral<std::int32_t>();
+  switch (mode) {
+    case 0: return raw;
+    case 1: return static_cast<std::int32_t>(static_cast<i64>(raw) % (2 * extent + 16)) - 8;
+    case 2: return std::numeric_limits<std::int32_t>::min() + (raw & 15);
+    default: return std::numeric_limits<std::int32_t>::max() - (raw & 15);
+  }
+}
+
+// One side of FillRect: a <= b covers [a, b), an inverted side [b + 1, a + 1).
+void Side(i64 a, i64 b, i64& lo, i64& hi) {
+  if (a <= b) {
+    lo = a;
+    hi = b;
+  } else {
+    lo = b + 1;
+    hi = a + 1;
+  }
+}
+
+[[noreturn]] void Fail(const char* what, int x, int y) {
+  std::fprintf(stderr, "canvas fuzzer: %s at (%d, %d)\n", what, x, y);
+  std::abort();
+}
+
+// Every pixel outside box is as before; inside, it is as before or color.
+void CheckChanges(const TBitmap& before, const TBitmap& after, const Box& box, TColor color,
+                  bool mustPaintAll) {
+  const std::uint32_t px = TBitmap::ToPixel(color);
+  for (int y = 0; y < after.Height(); ++y) {
+    const std::uint32_t* was = before.ScanLine(y);
+    const std::uint32_t* now = after.ScanLine(y);
+    for (int x = 0; x < after.Width(); ++x) {
+      const bool inside = x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
+      if (!inside && now[x] != was[x]) Fail("painted outside", x, y);
+      if (inside && now[x] != px && (mustPaintAll || now[x] != was[x]))
+        Fail(mustPaintAll ? "left unpainted" : "wrong colour", x, y);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const bool full = in.ConsumeBool();
+  const int width = full ? 640 : in.ConsumeIntegralInRange(0, 40);
+  const int height = full ? 400 : in.ConsumeIntegralInRange(0, 40);
+  TBitmap bitmap(width, height);
+  TCanvas canvas(bitmap);
+  const int extent = std::max(width, height);
+
+  std::vector<TPoint> points;
+  while (in.remaining_bytes() > 0) {
+    const bool polygon = in.ConsumeBool();
+    const TColor color = in.ConsumeIntegral<std::uint32_t>() & 0xFFFFFF;
+    const TBitmap before = bitmap;
+    Box box{};
+    if (!polygon) {
+      TRect r;
+      r.Left = Coordinate(in, extent);
+      r.Top = Coordinate(in, extent);
+      r.Right = Coordinate(in, extent);
+      r.Bottom = Coordinate(in, extent);
+      canvas.Brush.Color = color;
+      canvas.FillRect(r);
+      Side(r.Left, r.Right, box.x0, box.x1);
+      Side(r.Top, r.Bottom, box.y0, box.y1);
+      CheckChanges(before, bitmap, box, color, true);
+      continue;
+    }
+    points.resize(in.ConsumeIntegralInRange(0, 48));
+    for (TPoint& p : points) {
+      p.X = Coordinate(in, extent);
+      p.Y = Coordinate(in, extent);
+    }
+    canvas.Brush.Color = color;
+    canvas.Pen.Color = color;
+    canvas.Polygon(points);
+    if (points.size() >= 2) {
+      const auto [minX, maxX] = std::minmax_element(
+          points.begin(), points.end(), [](TPoint a, TPoint b) { return a.X < b.X; });
+      const auto [minY, maxY] = std::minmax_element(
+          points.begin(), points.end(), [](TPoint a, TPoint b) { return a.Y < b.Y; });
+      box = {minX->X, minY->Y, i64{maxX->X} + 1, i64{maxY->Y} + 1};
+    }
+    CheckChanges(before, bitmap, box, color, false);
+  }
+  return 0;
+}

@@ -1,0 +1,237 @@
+// Saving a picture under faults, through TPicture::SaveToFile: every failure
+// raises the user's message, leaves the old file byte for byte as it was and
+// leaves no temporary file behind.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Exceptions.h"
+#include "platform/FileWriter.h"
+#include "platform/Picture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBmpSize = 768054;  // 640 × 400 at 24 bits
+const std::string kOld = "the previous picture, which must survive";
+
+class SaveFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("soramika-save-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    picture_.NewBitmap(640, 400);
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+
+  // Mounts a small tmpfs over the folder; false where mounting is not allowed.
+  bool MountTmpfs(const std::string& options) {
+    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    return mounted_;
+  }
+  bool RemountReadOnly() {
+    return ::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void WriteOld(const std::string& name = "old.bmp") const {
+    std::ofstream(Path(name), std::ios::binary) << kOld;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Saves under name and expects the create error naming it.
+  void ExpectCreateError(const std::string& name) {
+    try {
+      picture_.SaveToFile(Path(name));
+      ADD_FAILURE() << name << " was saved";
+    } catch (const EFCreateError& e) {
+      EXPECT_EQ(e.Message(), "ファイル " + Path(name) + " を作成できません");
+    }
+  }
+  void ExpectWriteError(const std::string& name) {
+    try {
+      picture_.SaveToFile(Path(name));
+      ADD_FAILURE() << name << " was saved";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(e.Message(), "ストリームへの書き込みエラー");
+    }
+  }
+
+  fs::path dir_;
+  bool mounted_ = false;
+  TPicture picture_;
+};
+
+// A write(2) that passes `limit` bytes through, then fails with `error`.
+TWriteFunction FailAfter(std::size_t limit, int error) {
+  auto written = std::make_shared<std::size_t>(0);
+  return [=](int fd, const void* data, std::size_t size) -> ssize_t {
+    if (*written >= limit) {
+      errno = error;
+      return -1;
+    }
+    const ssize_t n = ::write(fd, data, std::min(size, limit - *written));
+    if (n > 0) *written += static_cast<std::size_t>(n);
+    return n;
+  };
+}
+
+}  // namespace
+
+TEST_F(SaveFaultTest, AWriterFailingPartWayKeepsTheOldFile) {
+  struct Case {
+    const char* what;
+    std::size_t limit;
+    int error;
+  };
+  for (const Case& c : {Case{"disk full before the first byte", 0, ENOSPC},
+                        Case{"disk full after the headers", 54, ENOSPC},
+                        Case{"disk full one byte short", kBmpSize - 1, ENOSPC},
+                        Case{"I/O error in the middle", kBmpSize / 2, EIO},
+                        Case{"quota exceeded", 4096, EDQUOT}}) {
+    SCOPED_TRACE(c.what);
+    WriteOld();
+    TScopedWriteFunction fault(FailAfter(c.limit, c.error));
+    ExpectWriteError("old.bmp");
+    EXPECT_EQ(Read("old.bmp"), kOld);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
+  }
+}
+
+TEST_F(SaveFaultTest, AWriteThatWritesNothingIsAnError) {
+  WriteOld();
+  TScopedWriteFunction stuck([](int, const void*, std::size_t) -> ssize_t { return 0; });
+  ExpectWriteError("old.bmp");
+  EXPECT_EQ(Read("old.bmp"), kOld);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
+}
+
+TEST_F(SaveFaultTest, AnInterruptedWriteIsRetried) {
+  WriteOld();
+  bool interrupted = false;
+  TScopedWriteFunction once([&](int fd, const void* data, std::size_t size) -> ssize_t {
+    if (!interrupted) {
+      interrupted = true;
+      errno = EINTR;
+      return -1;
+    }
+    return ::write(fd, data, size);
+  });
+  picture_.SaveToFile(Path("old.bmp"));
+  EXPECT_TRUE(interrupted);
+  EXPECT_EQ(fs::file_size(Path("old.bmp")), kBmpSize);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
+}
+
+// After the bytes are written the temporary's descriptor is swapped for a
+// pipe, on which fsync(2) fails.
+TEST_F(SaveFaultTest, AFailingFlushKeepsTheOldFile) {
+  WriteOld();
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  TScopedWriteFunction swap([&](int fd, const void* data, std::size_t size) -> ssize_t {
+    const ssize_t n = ::write(fd, data, size);
+    if (n == static_cast<ssize_t>(size)) ::dup2(pipeEnds[1], fd);
+    return n;
+  });
+  ExpectWriteError("old.bmp");
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+  EXPECT_EQ(Read("old.bmp"), kOld);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
+}
+
+TEST_F(SaveFaultTest, AFolderWithoutWritePermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  WriteOld();
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  ExpectCreateError("old.bmp");
+  ExpectCreateError("new.bmp");
+  fs::permissions(dir_, fs::perms::owner_all);
+  EXPECT_EQ(Read("old.bmp"), kOld);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
+}
+
+TEST_F(SaveFaultTest, AReadOnlyFileInAWritableFolder) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  WriteOld();
+  fs::permissions(Path("old.bmp"), fs::perms::owner_read);
+  ExpectCreateError("old.bmp");
+  EXPECT_EQ(Read("old.bmp"), kOld);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
+}
+
+TEST_F(SaveFaultTest, AReadOnlyFileSystem) {
+  if (!MountTmpfs("size=64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  WriteOld();
+  ASSERT_TRUE(RemountReadOnly());
+  ExpectCreateError("old.bmp");
+  ExpectCreateError("new.bmp");
+  EXPECT_EQ(Read("old.bmp"), kOld);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
+}
+
+TEST_F(SaveFaultTest, AFullDisk) {
+  // Room for the old file, not for the new picture beside it.
+  if (!MountTmpfs("size=256k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  WriteOld();
+  ExpectWriteError("old.bmp");
+  ExpectWriteError("new.bmp");
+  EXPECT_EQ(Read("old.bmp"), kOld);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
+}
+
+TEST_F(SaveFaultTest, NoFreeInodeForTheTemporaryFile) {
+  // The root folder and the old file take both inodes.
+  if (!MountTmpfs("size=2m,nr_inodes=2")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  WriteOld();
+  ASSERT_EQ(Read("old.bmp"), kOld);
+  ExpectCreateError("old.bmp");
+  EXPECT_EQ(Read("old.bmp"), kOld);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
+}
+
+// The temporary file's name must stay within the folder's name length limit
+// for every name that can itself be created.
+TEST_F(SaveFaultTest, TheLongestNamesCanBeSaved) {
+  const auto nameMax = static_cast<std::size_t>(::pathconf(dir_.c_str(), _PC_NAME_MAX));
+  for (const std::size_t length : {nameMax - 8, nameMax}) {
+    const std::string name(length, 'n');
+    WriteOld(name);
+    picture_.SaveToFile(Path(name));
+    EXPECT_EQ(fs::file_size(Path(name)), kBmpSize) << length;
+    EXPECT_EQ(Entries(), std::vector<std::string>{name});
+    fs::remove(Path(name));
+  }
+  ExpectCreateError(std::string(nameMax + 1, 'n'));
+  EXPECT_TRUE(Entries().empty());
+}
