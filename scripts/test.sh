@@ -15,3 +15,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
 "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSORAMIKA_SANITIZE=ON
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+
+# Each fuzzer for a short while (scripts/fuzz.sh SECONDS runs them longer).
+"$root/scripts/fuzz.sh" 30
