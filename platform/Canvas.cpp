@@ -1,6 +1,7 @@
 #include "platform/Canvas.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,19 +26,17 @@ constexpr T CeilDiv(T n, T d) {
 
 constexpr i64 Clamp(i64 v, i64 lo, i64 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// Fills count pixels from p; two pixels per store on the long runs.
+// Fills count pixels from p, two pixels per store.
 inline void FillPixels(std::uint32_t* p, i64 count, std::uint32_t px) {
-  if (count >= 8) {
-    const std::uint64_t pair = (std::uint64_t{px} << 32) | px;
-    for (i64 n = count >> 3; n > 0; --n, p += 8) {
-      std::memcpy(p, &pair, 8);
-      std::memcpy(p + 2, &pair, 8);
-      std::memcpy(p + 4, &pair, 8);
-      std::memcpy(p + 6, &pair, 8);
-    }
-    count &= 7;
+  const std::uint64_t pair = (std::uint64_t{px} << 32) | px;
+  for (; count >= 8; count -= 8, p += 8) {
+    std::memcpy(p, &pair, 8);
+    std::memcpy(p + 2, &pair, 8);
+    std::memcpy(p + 4, &pair, 8);
+    std::memcpy(p + 6, &pair, 8);
   }
-  for (; count > 0; --count) *p++ = px;
+  for (; count >= 2; count -= 2, p += 2) std::memcpy(p, &pair, 8);
+  if (count > 0) *p = px;
 }
 
 // One non-horizontal polygon edge, stepped row by row. On the current row its
@@ -90,7 +89,8 @@ class Rasterizer {
   }
 
   // Even-odd interior of the closed polygon.
-  void Fill(std::span<const TPoint> p, std::uint32_t px, Scratch& scratch) const {
+  void Fill(std::span<const TPoint> p, std::uint32_t px) const {
+    static thread_local Scratch scratch;
     const std::size_t n = p.size();
     Edge local[kLocalEdges];
     Edge* edges = local;
@@ -178,9 +178,201 @@ class Rasterizer {
     std::uint32_t* d = xMajor ? Row(min) + maj : Row(maj) + min;
     const std::ptrdiff_t stepMaj = xMajor ? sMaj : sMaj * width_;
     const std::ptrdiff_t stepMin = xMajor ? sMin * width_ : sMin;
-    const i64 twoA = 2 * a;
-    const i64 twoB = 2 * b;
-    for (i64 count = i1 - i0 + 1; count > 0; --count) {
+    Walk(d, i1 - i0 + 1, r, 2 * a, 2 * b, stepMaj, stepMin, px);
+  }
+
+  // Fill, then outline; p has at least two points.
+  template <class Points>
+  void Polygon(Points p, std::uint32_t brush, std::uint32_t pen) const {
+    const std::size_t n = p.size();
+    int minX = p[0].X, maxX = minX, minY = p[0].Y, maxY = minY;
+#pragma GCC unroll 8
+    for (std::size_t i = 1; i < n; ++i) {
+      minX = std::min(minX, p[i].X);
+      maxX = std::max(maxX, p[i].X);
+      minY = std::min(minY, p[i].Y);
+      maxY = std::max(maxY, p[i].Y);
+    }
+    if (maxX < 0 || maxY < 0 || minX >= width_ || minY >= height_) return;
+    if (minX >= 0 && minY >= 0 && maxX < width_ && maxY < height_) {
+      PolygonInside(p, minX, maxX, minY, maxY, brush, pen);
+      return;
+    }
+    Fill(p, brush);
+    for (std::size_t i = 0; i + 1 < n; ++i) Segment(p[i], p[i + 1], pen);
+    Segment(p[n - 1], p[0], pen);
+  }
+
+  template <class Points>
+  void PolygonInside(Points p, int minX, int maxX, int minY, int maxY, std::uint32_t brush,
+                     std::uint32_t pen) const {
+    const std::size_t n = p.size();
+    if (maxY == minY) {
+      // All on one row: no interior; the segments join up from end to end,
+      // unless every point is the same.
+      if (maxX > minX) FillPixels(Row(minY) + minX, maxX - minX + 1, pen);
+      return;
+    }
+    if (maxX - minX <= 1 && maxY - minY <= 1) {
+      // Within two by two pixels every segment paints just its start, and an
+      // interior pixel there would have to lie at the top end of an edge on
+      // the left: a vertex, which the pen paints over.
+#pragma GCC unroll 8
+      for (std::size_t i = 0; i < n; ++i) Row(p[i].Y)[p[i].X] = pen;
+      return;
+    }
+    const bool fuse = brush == pen;
+    if (!MonotoneInside(p, minY, maxY, brush, fuse)) {
+      Fill(p, brush);
+    } else if (fuse) {
+      // The steep edges are painted already; every vertex lies on the
+      // outline.
+#pragma GCC unroll 8
+      for (std::size_t i = 0; i < n; ++i) {
+        const TPoint q = p[i + 1 == n ? 0 : i + 1];
+        if (std::abs(q.X - p[i].X) > std::abs(q.Y - p[i].Y)) SegmentInside(p[i], q, pen);
+        Row(p[i].Y)[p[i].X] = pen;
+      }
+      return;
+    }
+    for (std::size_t i = 0; i + 1 < n; ++i) SegmentInside(p[i], p[i + 1], pen);
+    SegmentInside(p[n - 1], p[0], pen);
+  }
+
+  // The fast path for a polygon with every point inside the bitmap: 32-bit
+  // arithmetic and no clipping. A polygon monotone in y has on every row one
+  // active edge on each of its two chains from the top vertex to the bottom;
+  // false leaves any other polygon to Fill. With fuse, a steep edge's pen
+  // pixel on each of its rows, the nearest to the edge, is painted with the
+  // interior: it lies next to or on the boundary, so the row stays one span.
+  template <class Points>
+  bool MonotoneInside(Points p, int minY, int maxY, std::uint32_t px, bool fuse) const {
+    const int n = static_cast<int>(p.size());
+    int top = 0;
+    while (p[top].Y != minY) ++top;
+    bool down = false;
+    for (int k = 1, i = top; k <= n; ++k) {
+      const int j = i + 1 == n ? 0 : i + 1;
+      if (p[j].Y < p[i].Y) {
+        down = true;
+      } else if (p[j].Y > p[i].Y && down) {
+        return false;
+      }
+      i = j;
+    }
+    if (minY == maxY) return true;
+    ChainEdge a, b;
+    int ia = top, ib = top;
+    NextChainEdge(p, ia, 1, fuse, a);
+    NextChainEdge(p, ib, -1, fuse, b);
+    std::uint32_t* row = Row(minY);
+    for (int y = minY;;) {
+      for (const int end = std::min(a.y1, b.y1); y < end; ++y, row += width_) {
+        const int lo = std::min(a.v, b.v);
+        const int hi = std::max(a.v + a.wide, b.v + b.wide);
+        FillPixels(row + lo, hi - lo, px);
+        a.Step();
+        b.Step();
+      }
+      if (y == maxY) return true;
+      if (a.y1 == y) NextChainEdge(p, ia, 1, fuse, a);
+      if (b.y1 == y) NextChainEdge(p, ib, -1, fuse, b);
+    }
+  }
+
+  // The pen's segment P -> Q without the pixel at Q, both inside the bitmap.
+  void SegmentInside(TPoint P, TPoint Q, std::uint32_t px) const {
+    const int dx = Q.X - P.X;
+    const int dy = Q.Y - P.Y;
+    if ((dx | dy) == 0) return;
+    std::uint32_t* d = Row(P.Y) + P.X;
+    if (dy == 0) {
+      if (dx > 0) FillPixels(d, dx, px);
+      if (dx < 0) FillPixels(d + dx + 1, -dx, px);
+      return;
+    }
+    const int adx = dx < 0 ? -dx : dx;
+    const int ady = dy < 0 ? -dy : dy;
+    const std::ptrdiff_t w = static_cast<std::ptrdiff_t>(width_);
+    int a, b, bias;
+    std::ptrdiff_t stepMaj, stepMin;
+    if (adx > ady) {
+      a = adx;
+      b = ady;
+      bias = dy < 0;
+      stepMaj = dx < 0 ? -1 : 1;
+      stepMin = dy < 0 ? -w : w;
+    } else {
+      a = ady;
+      b = adx;
+      bias = dx < 0;
+      stepMaj = dy < 0 ? -w : w;
+      stepMin = dx < 0 ? -1 : (dx > 0 ? 1 : 0);
+    }
+    Walk(d, a, a - 1 + bias, 2 * a, 2 * b, stepMaj, stepMin, px);
+  }
+
+ private:
+  static constexpr std::size_t kLocalEdges = 8;
+
+  // A chain's edge in 32 bits, stepped row by row: v += q0, and v += q1 when
+  // the remainder r (0 <= r < mod) wraps. Either v is the exact ceiling
+  // boundary of the interior (wide = 0), or, for a steep edge that paints its
+  // pen pixel too, the pen pixel itself (wide = 1), the nearest to the edge
+  // with halves to the smaller x.
+  struct ChainEdge {
+    int v, r, inc, mod, q0, q1, wide, y1;
+    void Step() {
+      v += q0;
+      r += inc;
+      if (r >= mod) {
+        r -= mod;
+        v += q1;
+      }
+    }
+  };
+
+  // The first edge going down from vertex i along dir, skipping horizontal
+  // ones, set up on its top row; i becomes its lower end.
+  template <class Points>
+  static void NextChainEdge(Points p, int& i, int dir, bool fuse, ChainEdge& e) {
+    const int n = static_cast<int>(p.size());
+    while (true) {
+      const int j = dir > 0 ? (i + 1 == n ? 0 : i + 1) : (i == 0 ? n - 1 : i - 1);
+      const TPoint u = p[i], v = p[j];
+      i = j;
+      if (v.Y > u.Y) {
+        const int dx = v.X - u.X;
+        const int dy = v.Y - u.Y;
+        e.v = u.X;
+        e.y1 = v.Y;
+        if (fuse && std::abs(dx) <= dy) {
+          // The pen's step formula from the top end: r = 2*i*b + a - 1 + bias.
+          e.mod = 2 * dy;
+          e.inc = 2 * std::abs(dx);
+          e.r = dy - 1 + (dx < 0);
+          e.q0 = 0;
+          e.q1 = dx < 0 ? -1 : (dx > 0 ? 1 : 0);
+          e.wide = 1;
+        } else {
+          // r = dy - 1 - (v * dy - exact), exact = T.x * dy + (y - T.y) * dx.
+          e.q0 = static_cast<int>(FloorDiv(dx, dy));
+          e.inc = dx - e.q0 * dy;
+          e.mod = dy;
+          e.r = dy - 1;
+          e.q1 = 1;
+          e.wide = 0;
+        }
+        return;
+      }
+    }
+  }
+
+  // count pen pixels from d: the major step each time, the minor one when the
+  // remainder r (0 <= r < twoA) passes twoA.
+  static void Walk(std::uint32_t* d, i64 count, i64 r, i64 twoA, i64 twoB, std::ptrdiff_t stepMaj,
+                   std::ptrdiff_t stepMin, std::uint32_t px) {
+    for (; count > 0; --count) {
       *d = px;
       d += stepMaj;
       r += twoB;
@@ -190,9 +382,6 @@ class Rasterizer {
       }
     }
   }
-
- private:
-  static constexpr std::size_t kLocalEdges = 8;
 
   std::uint32_t* Row(i64 y) const { return pixels_ + static_cast<std::ptrdiff_t>(y) * width_; }
 
@@ -305,23 +494,22 @@ void TCanvas::FillRect(const TRect& rect) {
 }
 
 void TCanvas::Polygon(std::span<const TPoint> points) {
-  const std::size_t n = points.size();
-  if (n >= 2) {
-    i64 minX = points[0].X, maxX = minX, minY = points[0].Y, maxY = minY;
-    for (const TPoint& q : points) {
-      minX = std::min<i64>(minX, q.X);
-      maxX = std::max<i64>(maxX, q.X);
-      minY = std::min<i64>(minY, q.Y);
-      maxY = std::max<i64>(maxY, q.Y);
-    }
-    if (maxX >= 0 && maxY >= 0 && minX < bitmap_.Width() && minY < bitmap_.Height()) {
-      static thread_local Scratch scratch;
-      const Rasterizer raster(bitmap_);
-      raster.Fill(points, TBitmap::ToPixel(Brush.Color), scratch);
-      const std::uint32_t pen = TBitmap::ToPixel(Pen.Color);
-      for (std::size_t i = 0; i + 1 < n; ++i) raster.Segment(points[i], points[i + 1], pen);
-      raster.Segment(points[n - 1], points[0], pen);
-    }
+  const Rasterizer raster(bitmap_);
+  const std::uint32_t brush = TBitmap::ToPixel(Brush.Color);
+  const std::uint32_t pen = TBitmap::ToPixel(Pen.Color);
+  // The warp's quads and triangles get loops of a fixed length.
+  switch (points.size()) {
+    case 0:
+    case 1:
+      break;
+    case 3:
+      raster.Polygon(points.first<3>(), brush, pen);
+      break;
+    case 4:
+      raster.Polygon(points.first<4>(), brush, pen);
+      break;
+    default:
+      raster.Polygon(points, brush, pen);
   }
   Changed();
 }

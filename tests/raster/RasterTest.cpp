@@ -124,9 +124,10 @@ void RefRect(TBitmap& bm, const TRect& r, TColor c) {
     RefSpan(bm, static_cast<int>(y), x0, x1, c);
 }
 
-// The canvas's picture of one polygon against the reference's; empty when equal.
-std::string CompareWithReference(const std::vector<TPoint>& p) {
-  const TColor fill = 0x102030, pen = 0xC0B0A0;
+// The canvas's picture of one polygon against the reference's; empty when
+// equal. Brush and pen differ unless sameColor.
+std::string CompareWithReference(const std::vector<TPoint>& p, bool sameColor = false) {
+  const TColor fill = 0x102030, pen = sameColor ? fill : 0xC0B0A0;
   TBitmap got(kWidth, kHeight), want(kWidth, kHeight);
   TCanvas canvas(got);
   canvas.Brush.Color = fill;
@@ -238,17 +239,18 @@ TEST_P(RandomPolygons, MatchTheReference) {
     const i64 v = centre - scale.reach + static_cast<i64>(rng() % (2 * scale.reach + 1));
     return static_cast<std::int32_t>(std::clamp<i64>(v, kMin, kMax));
   };
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 120; ++round) {
     std::vector<TPoint> p(2 + rng() % 6);
     for (TPoint& q : p) q = {coord(kWidth / 2), coord(kHeight / 2)};
     if (rng() % 4 == 0) p[rng() % p.size()] = {static_cast<std::int32_t>(rng() % kWidth),
                                                  static_cast<std::int32_t>(rng() % kHeight)};
-    ASSERT_EQ(CompareWithReference(p), "");
+    ASSERT_EQ(CompareWithReference(p, round % 2 == 0), "");
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, RandomPolygons,
-                         testing::Values(Scale{"Near", 400, false}, Scale{"Thousands", 5000, false},
+                         testing::Values(Scale{"Tiny", 1, false}, Scale{"Small", 4, false},
+                                         Scale{"Inside", 150, false}, Scale{"Near", 400, false}, Scale{"Thousands", 5000, false},
                                          Scale{"Millions", 3000000, false},
                                          Scale{"Billions", 2000000000, false},
                                          Scale{"RangeEnds", 2000000000, true}),
@@ -268,7 +270,10 @@ TEST(RangeEnds, CrossingPolygonsMatchTheReference) {
       {{kMax, kMax}, {kMin, kMin}, {kMin, kMax}, {kMax, kMin}},
       {{kMin / 3, kMin}, {kMax / 5, kMax}, {kMax, kMin / 7}},
   };
-  for (const auto& p : cases) EXPECT_EQ(CompareWithReference(p), "");
+  for (const auto& p : cases) {
+    EXPECT_EQ(CompareWithReference(p), "");
+    EXPECT_EQ(CompareWithReference(p, true), "");
+  }
 }
 
 // A pen line from far outside paints exactly the pixels of the whole line, as
