@@ -26,17 +26,21 @@ constexpr T CeilDiv(T n, T d) {
 
 constexpr i64 Clamp(i64 v, i64 lo, i64 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// Fills count pixels from p, two pixels per store.
+// Fills count pixels from p, four pixels per store; the last store of a run
+// may overlap the one before.
 inline void FillPixels(std::uint32_t* p, i64 count, std::uint32_t px) {
-  const std::uint64_t pair = (std::uint64_t{px} << 32) | px;
-  for (; count >= 8; count -= 8, p += 8) {
-    std::memcpy(p, &pair, 8);
-    std::memcpy(p + 2, &pair, 8);
-    std::memcpy(p + 4, &pair, 8);
-    std::memcpy(p + 6, &pair, 8);
+  using Quad = std::uint32_t __attribute__((vector_size(16)));
+  const Quad quad = {px, px, px, px};
+  if (count >= 4) {
+    std::uint32_t* const last = p + count - 4;
+    for (; p < last; p += 4) std::memcpy(p, &quad, 16);
+    std::memcpy(last, &quad, 16);
+  } else if (count >= 2) {
+    std::memcpy(p, &quad, 8);
+    std::memcpy(p + count - 2, &quad, 8);
+  } else if (count == 1) {
+    *p = px;
   }
-  for (; count >= 2; count -= 2, p += 2) std::memcpy(p, &pair, 8);
-  if (count > 0) *p = px;
 }
 
 // One non-horizontal polygon edge, stepped row by row. On the current row its
@@ -57,6 +61,101 @@ struct Edge {
     if (rem >= dy) {
       rem -= dy;
       ++x;
+    }
+  }
+};
+
+// A chain's edge in 32 bits: v is the exact ceiling boundary of the
+// interior on the current row, r = dy - 1 - (v * dy - exact) with
+// exact = T.x * dy + (y - T.y) * dx, 0 <= r < dy.
+struct ChainEdge {
+  int v, r, inc, dy, q, y1;
+  void Step() {
+    v += q;
+    r += inc;
+    if (r >= dy) {
+      r -= dy;
+      ++v;
+    }
+  }
+};
+
+// A chain's edge T -> B as the pen draws it, row by row from the top (the
+// pixels do not depend on the direction). v steps by q0, and by q1 more
+// when the remainder r (0 <= r < mod) wraps. A steep edge has one pixel a
+// row, v itself: j = floor((2*i*b + a - 1 + bias) / (2*a)) with i the row.
+// A flat one has a run a row, and v is where the run ends: the last step i
+// of row j is floor((2*a*(j + 1) - a) / (2*dy)).
+struct PenChain {
+  int i;  // the vertex at the lower end of the current edge
+  int v, r, inc, mod, q0, q1, s, bx, y1;
+  bool steep;
+
+  void Step() {
+    v += q0;
+    r += inc;
+    if (r >= mod) {
+      r -= mod;
+      v += q1;
+    }
+  }
+  // The run on the next row inside the edge.
+  template <bool Steep>
+  void RunOf(int& l, int& h) {
+    if constexpr (Steep) {
+      Step();
+      l = h = v;
+    } else {
+      const int from = v + s;
+      Step();
+      l = std::min(from, v);
+      h = std::max(from, v);
+    }
+  }
+  void Run(int& l, int& h) { steep ? RunOf<true>(l, h) : RunOf<false>(l, h); }
+  // Widens [l, h] by the run on the bottom row, which ends at B.
+  void Last(int& l, int& h) const {
+    const int from = steep ? bx : v + s;
+    l = std::min(l, std::min(from, bx));
+    h = std::max(h, std::max(from, bx));
+  }
+  // From vertex i along dir over the level segments to the next edge going
+  // down, widening [l, h] by these vertices and the new edge's first run.
+  template <class Points>
+  void Next(Points p, int dir, int& l, int& h) {
+    const int n = static_cast<int>(p.size());
+    while (true) {
+      const TPoint u = p[i];
+      l = std::min(l, u.X);
+      h = std::max(h, u.X);
+      i = dir > 0 ? (i + 1 == n ? 0 : i + 1) : (i == 0 ? n - 1 : i - 1);
+      const TPoint w = p[i];
+      if (w.Y == u.Y) continue;
+      const int dx = w.X - u.X;
+      const int dy = w.Y - u.Y;
+      const int adx = dx < 0 ? -dx : dx;
+      s = dx < 0 ? -1 : (dx > 0 ? 1 : 0);
+      bx = w.X;
+      y1 = w.Y;
+      steep = adx <= dy;
+      if (steep) {
+        mod = 2 * dy;
+        inc = 2 * adx;
+        r = dy - 1 + (dx < 0);
+        q0 = 0;
+        q1 = s;
+        v = u.X;
+      } else {
+        mod = 2 * dy;
+        q0 = s * (adx / dy);
+        inc = (2 * adx) % mod;
+        r = adx % mod;
+        q1 = s;
+        v = u.X + s * (adx / mod);
+        l = std::min(l, v);
+        h = std::max(h, v);
+      }
+      return;
     }
   }
 };
@@ -221,36 +320,30 @@ class Rasterizer {
       for (std::size_t i = 0; i < n; ++i) Row(p[i].Y)[p[i].X] = pen;
       return;
     }
-    const bool fuse = brush == pen;
-    if (!MonotoneInside(p, minY, maxY, brush, fuse)) {
+    int top;
+    if (!MonotoneTop(p, minY, top)) {
       Fill(p, brush);
-    } else if (fuse) {
-      // The steep edges are painted already; every vertex lies on the
-      // outline.
-#pragma GCC unroll 8
-      for (std::size_t i = 0; i < n; ++i) {
-        const TPoint q = p[i + 1 == n ? 0 : i + 1];
-        if (std::abs(q.X - p[i].X) > std::abs(q.Y - p[i].Y)) SegmentInside(p[i], q, pen);
-        Row(p[i].Y)[p[i].X] = pen;
-      }
+    } else if (brush == pen) {
+      OutlinedMonotoneInside(p, top, maxY, pen);
       return;
+    } else {
+      FillMonotoneInside(p, top, minY, maxY, brush);
     }
     for (std::size_t i = 0; i + 1 < n; ++i) SegmentInside(p[i], p[i + 1], pen);
     SegmentInside(p[n - 1], p[0], pen);
   }
 
-  // The fast path for a polygon with every point inside the bitmap: 32-bit
-  // arithmetic and no clipping. A polygon monotone in y has on every row one
-  // active edge on each of its two chains from the top vertex to the bottom;
-  // false leaves any other polygon to Fill. With fuse, a steep edge's pen
-  // pixel on each of its rows, the nearest to the edge, is painted with the
-  // interior: it lies next to or on the boundary, so the row stays one span.
+  // Whether the polygon is monotone in y: from its first topmost vertex top
+  // the points go down (or level) to the bottom, then up (or level) back.
+  // Then it has on every row one active edge on each of its two chains from
+  // the top to the bottom.
   template <class Points>
-  bool MonotoneInside(Points p, int minY, int maxY, std::uint32_t px, bool fuse) const {
+  static bool MonotoneTop(Points p, int minY, int& top) {
     const int n = static_cast<int>(p.size());
-    int top = 0;
+    top = 0;
     while (p[top].Y != minY) ++top;
     bool down = false;
+#pragma GCC unroll 8
     for (int k = 1, i = top; k <= n; ++k) {
       const int j = i + 1 == n ? 0 : i + 1;
       if (p[j].Y < p[i].Y) {
@@ -260,23 +353,86 @@ class Rasterizer {
       }
       i = j;
     }
-    if (minY == maxY) return true;
+    return true;
+  }
+
+  // The interior of a monotone polygon inside the bitmap, in 32 bits.
+  template <class Points>
+  void FillMonotoneInside(Points p, int top, int minY, int maxY, std::uint32_t px) const {
     ChainEdge a, b;
     int ia = top, ib = top;
-    NextChainEdge(p, ia, 1, fuse, a);
-    NextChainEdge(p, ib, -1, fuse, b);
+    NextChainEdge(p, ia, 1, a);
+    NextChainEdge(p, ib, -1, b);
     std::uint32_t* row = Row(minY);
     for (int y = minY;;) {
       for (const int end = std::min(a.y1, b.y1); y < end; ++y, row += width_) {
         const int lo = std::min(a.v, b.v);
-        const int hi = std::max(a.v + a.wide, b.v + b.wide);
+        const int hi = std::max(a.v, b.v);
         FillPixels(row + lo, hi - lo, px);
         a.Step();
         b.Step();
       }
-      if (y == maxY) return true;
-      if (a.y1 == y) NextChainEdge(p, ia, 1, fuse, a);
-      if (b.y1 == y) NextChainEdge(p, ib, -1, fuse, b);
+      if (y == maxY) return;
+      if (a.y1 == y) NextChainEdge(p, ia, 1, a);
+      if (b.y1 == y) NextChainEdge(p, ib, -1, b);
+    }
+  }
+
+  // A monotone polygon inside the bitmap whose pen and brush agree, interior
+  // and outline in one pass, one span a row. On each row each chain's pen
+  // pixels form one run that touches that chain's interior boundary, so the
+  // row's pixels are all from the leftmost run pixel to the rightmost one.
+  template <class Points>
+  void OutlinedMonotoneInside(Points p, int top, int maxY, std::uint32_t px) const {
+    const int n = static_cast<int>(p.size());
+    // The bottom row also holds the level segments there.
+    int bottomLo = width_, bottomHi = -1;
+#pragma GCC unroll 8
+    for (int i = 0; i < n; ++i)
+      if (p[i].Y == maxY) {
+        bottomLo = std::min(bottomLo, p[i].X);
+        bottomHi = std::max(bottomHi, p[i].X);
+      }
+    PenChain a, b;
+    int la = width_, ha = -1, lb = width_, hb = -1;
+    a.i = b.i = top;
+    a.Next(p, 1, la, ha);
+    b.Next(p, -1, lb, hb);
+    int y = p[top].Y;
+    std::uint32_t* row = Row(y);
+    while (true) {
+      FillPixels(row + std::min(la, lb), std::max(ha, hb) - std::min(la, lb) + 1, px);
+      ++y;
+      row += width_;
+      const int end = std::min(a.y1, b.y1);
+      for (; y < end; ++y, row += width_) {
+        int lb2, hb2;
+        a.Run(la, ha);
+        b.Run(lb2, hb2);
+        const int lo = std::min(la, lb2);
+        FillPixels(row + lo, std::max(ha, hb2) - lo + 1, px);
+      }
+      // Row end: a junction for the chains whose edge ends here.
+      la = lb = width_;
+      ha = hb = -1;
+      if (a.y1 == end) {
+        a.Last(la, ha);
+        if (end < maxY) a.Next(p, 1, la, ha);
+      } else {
+        a.Run(la, ha);
+      }
+      if (b.y1 == end) {
+        b.Last(lb, hb);
+        if (end < maxY) b.Next(p, -1, lb, hb);
+      } else {
+        b.Run(lb, hb);
+      }
+      if (end == maxY) {
+        la = std::min(la, bottomLo);
+        ha = std::max(ha, bottomHi);
+        FillPixels(row + std::min(la, lb), std::max(ha, hb) - std::min(la, lb) + 1, px);
+        return;
+      }
     }
   }
 
@@ -315,27 +471,10 @@ class Rasterizer {
  private:
   static constexpr std::size_t kLocalEdges = 8;
 
-  // A chain's edge in 32 bits, stepped row by row: v += q0, and v += q1 when
-  // the remainder r (0 <= r < mod) wraps. Either v is the exact ceiling
-  // boundary of the interior (wide = 0), or, for a steep edge that paints its
-  // pen pixel too, the pen pixel itself (wide = 1), the nearest to the edge
-  // with halves to the smaller x.
-  struct ChainEdge {
-    int v, r, inc, mod, q0, q1, wide, y1;
-    void Step() {
-      v += q0;
-      r += inc;
-      if (r >= mod) {
-        r -= mod;
-        v += q1;
-      }
-    }
-  };
-
-  // The first edge going down from vertex i along dir, skipping horizontal
-  // ones, set up on its top row; i becomes its lower end.
+  // The first edge going down from vertex i along dir, skipping level ones,
+  // set up on its top row; i becomes its lower end.
   template <class Points>
-  static void NextChainEdge(Points p, int& i, int dir, bool fuse, ChainEdge& e) {
+  static void NextChainEdge(Points p, int& i, int dir, ChainEdge& e) {
     const int n = static_cast<int>(p.size());
     while (true) {
       const int j = dir > 0 ? (i + 1 == n ? 0 : i + 1) : (i == 0 ? n - 1 : i - 1);
@@ -343,26 +482,12 @@ class Rasterizer {
       i = j;
       if (v.Y > u.Y) {
         const int dx = v.X - u.X;
-        const int dy = v.Y - u.Y;
+        e.dy = v.Y - u.Y;
+        e.q = static_cast<int>(FloorDiv(dx, e.dy));
+        e.inc = dx - e.q * e.dy;
+        e.r = e.dy - 1;
         e.v = u.X;
         e.y1 = v.Y;
-        if (fuse && std::abs(dx) <= dy) {
-          // The pen's step formula from the top end: r = 2*i*b + a - 1 + bias.
-          e.mod = 2 * dy;
-          e.inc = 2 * std::abs(dx);
-          e.r = dy - 1 + (dx < 0);
-          e.q0 = 0;
-          e.q1 = dx < 0 ? -1 : (dx > 0 ? 1 : 0);
-          e.wide = 1;
-        } else {
-          // r = dy - 1 - (v * dy - exact), exact = T.x * dy + (y - T.y) * dx.
-          e.q0 = static_cast<int>(FloorDiv(dx, dy));
-          e.inc = dx - e.q0 * dy;
-          e.mod = dy;
-          e.r = dy - 1;
-          e.q1 = 1;
-          e.wide = 0;
-        }
         return;
       }
     }
