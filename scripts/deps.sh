@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
   fonts-ipafont-gothic
-  libgtest-dev libgmock-dev libbenchmark-dev locales-all
+  libgtest-dev libgmock-dev libbenchmark-dev valgrind locales-all
   clang libclang-rt-14-dev
   xvfb xauth
   desktop-file-utils appstream dpkg-dev file man-db

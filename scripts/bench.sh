@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in build-bench/, prints the times per picture (ours
+# and QPainter side by side), then counts the instructions of one default
+# Draw with callgrind. Extra arguments go to soramika-bench, e.g.
+# --benchmark_filter=default.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=$root/build-bench
+"$root/scripts/deps.sh"
+"$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORAMIKA_BENCH=ON \
+  -DSORAMIKA_TESTS=OFF -DSORAMIKA_GUI=OFF
+
+echo "== Time per picture (CanvasVsQPainter: the time is ours; QPainter_ms and ours/QPainter beside it)"
+"$dir/bench/soramika-bench" "$@"
+
+echo "== Instructions of one default Draw (callgrind, collected inside Draw only)"
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+valgrind --tool=callgrind --callgrind-out-file="$out" \
+  '--toggle-collect=Draw_Warp_Object::Draw(TStringGrid&, TImage&)' \
+  "$dir/bench/draw_once" 2>&1 | grep -E 'Collected' || true
+total=$(callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}')
+echo "instructions per default Draw: $total"
