@@ -24,6 +24,12 @@ constexpr T CeilDiv(T n, T d) {
   return (n % d > 0) ? q + 1 : q;
 }
 
+// TBitmap::ToPixel in three instructions: 0x00BBGGRR byte-swapped is
+// 0xRRGGBB00.
+constexpr std::uint32_t ToPixel(TColor c) { return 0xFF000000u | (__builtin_bswap32(c) >> 8); }
+static_assert(ToPixel(0x123456) == TBitmap::ToPixel(0x123456));
+static_assert(ToPixel(0xFF0000FF) == TBitmap::ToPixel(0xFF0000FF));
+
 constexpr i64 Clamp(i64 v, i64 lo, i64 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Fills count pixels from p, four pixels per store; the last store of a run
@@ -33,6 +39,12 @@ inline void FillPixels(std::uint32_t* p, i64 count, std::uint32_t px) {
   const Quad quad = {px, px, px, px};
   if (count >= 4) {
     std::uint32_t* const last = p + count - 4;
+    for (; p + 16 <= last; p += 16) {
+      std::memcpy(p, &quad, 16);
+      std::memcpy(p + 4, &quad, 16);
+      std::memcpy(p + 8, &quad, 16);
+      std::memcpy(p + 12, &quad, 16);
+    }
     for (; p < last; p += 4) std::memcpy(p, &quad, 16);
     std::memcpy(last, &quad, 16);
   } else if (count >= 2) {
@@ -620,8 +632,8 @@ void TCanvas::FillRect(const TRect& rect) {
 
 void TCanvas::Polygon(std::span<const TPoint> points) {
   const Rasterizer raster(bitmap_);
-  const std::uint32_t brush = TBitmap::ToPixel(Brush.Color);
-  const std::uint32_t pen = TBitmap::ToPixel(Pen.Color);
+  const std::uint32_t brush = ToPixel(Brush.Color);
+  const std::uint32_t pen = Pen.Color == Brush.Color ? brush : ToPixel(Pen.Color);
   // The warp's quads and triangles get loops of a fixed length.
   switch (points.size()) {
     case 0:
