@@ -72,14 +72,15 @@ void CheckChanges(const TBitmap& before, const TBitmap& after, const Box& box, T
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const bool full = in.ConsumeBool();
-  const int width = full ? 640 : in.ConsumeIntegralInRange(0, 40);
-  const int height = full ? 400 : in.ConsumeIntegralInRange(0, 40);
+  const int width = full ? 640 : in.ConsumeIntegralInRange(0, 64);
+  const int height = full ? 400 : in.ConsumeIntegralInRange(0, 64);
   TBitmap bitmap(width, height);
   TCanvas canvas(bitmap);
   const int extent = std::max(width, height);
 
+  // A few commands per input keep the whole-bitmap checks cheap.
   std::vector<TPoint> points;
-  while (in.remaining_bytes() > 0) {
+  for (int command = 0; command < 16 && in.remaining_bytes() > 0; ++command) {
     const bool polygon = in.ConsumeBool();
     const TColor color = in.ConsumeIntegral<std::uint32_t>() & 0xFFFFFF;
     const TBitmap before = bitmap;

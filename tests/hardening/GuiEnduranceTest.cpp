@@ -1,0 +1,156 @@
+// The program's windows under long use, driven through the dialog's buttons:
+// Save before the first drawing, Draw pressed many times with saves and a
+// refused value in between, and the picture window closed while in use.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/BmpFile.h"
+#include "platform/qt/Application.h"
+#include "ui/uCtrl.h"
+#include "ui/uMain.h"
+#include "ui/uMatu.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs trigger; every modal window that opens meanwhile goes to answer,
+// which must close it.
+void Answering(const std::function<void()>& trigger, const std::function<void(QWidget*)>& answer) {
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) answer(modal);
+  });
+  poll.start();
+  trigger();
+}
+
+class GuiEnduranceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("soramika-gui-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Application->CreateForm(frmMain);
+    Application->CreateForm(frmMatu);
+    Application->CreateForm(frmDialog);
+    Application->ShowMainForm();
+  }
+  void TearDown() override {
+    Application->DestroyForms();
+    fs::remove_all(dir_);
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Presses a button and answers the boxes it opens: the save dialog with
+  // the name given, every message box with OK. Returns the messages shown.
+  std::vector<QString> Press(QPushButton* button, const std::string& saveAs = {}) {
+    std::vector<QString> messages;
+    Answering([&] { button->click(); },
+              [&](QWidget* modal) {
+                if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                  messages.push_back(box->text());
+                  box->button(QMessageBox::Ok)->click();
+                } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                  dialog->selectFile(QString::fromStdString(saveAs));
+                  static_cast<QDialog*>(dialog)->accept();
+                } else {
+                  modal->close();
+                }
+              });
+    return messages;
+  }
+
+  void UseThenClose(bool duringDraw);
+
+  static std::vector<std::uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(GuiEnduranceTest, DrawPressedRepeatedlyWithSavesInBetween) {
+  EXPECT_TRUE(Press(frmDialog->btnSave, Path("before.bmp")).empty());
+  EXPECT_FALSE(fs::exists(Path("before.bmp")));
+
+  for (int i = 1; i <= 60; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(Press(frmDialog->btnDraw).empty());
+    EXPECT_FALSE(frmMatu->isVisible());
+    if (i % 10 == 0) {
+      ASSERT_TRUE(Press(frmDialog->btnSave, Path("picture.bmp")).empty());
+      EXPECT_EQ(FileBytes(Path("picture.bmp")), EncodeBmp(*frmMain->Image->Picture().Bitmap()));
+    }
+    if (i % 20 == 0) {
+      // A refused value leaves the picture as it was and the program usable.
+      const std::vector<std::uint8_t> before = EncodeBmp(*frmMain->Image->Picture().Bitmap());
+      frmDialog->Grid->SetCells(1, 4, "abc");
+      const std::vector<QString> shown = Press(frmDialog->btnDraw);
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0], "'abc' は浮動小数点数ではありません.");
+      EXPECT_FALSE(frmMatu->isVisible());
+      EXPECT_EQ(EncodeBmp(*frmMain->Image->Picture().Bitmap()), before);
+      frmDialog->Grid->SetCells(1, 4, "1.1");
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"picture.bmp"});
+}
+
+// Draws and saves, then closes the picture window, from inside a Draw command
+// or after it; the message loop ends and every window is destroyed.
+void GuiEnduranceTest::UseThenClose(bool duringDraw) {
+  bool drawing = false;
+  QTimer::singleShot(0, [&] {
+    Press(frmDialog->btnDraw);
+    Press(frmDialog->btnSave, Path("last.bmp"));
+    if (duringDraw) {
+      QTimer::singleShot(0, [&] {
+        drawing = frmMatu->isVisible();
+        frmMain->close();
+      });
+    } else {
+      frmMain->close();
+    }
+    Press(frmDialog->btnDraw);
+  });
+  Application->Run();
+  EXPECT_EQ(drawing, duringDraw);
+  EXPECT_EQ(frmMain, nullptr);
+  EXPECT_EQ(frmMatu, nullptr);
+  EXPECT_EQ(frmDialog, nullptr);
+  EXPECT_EQ(fs::file_size(Path("last.bmp")), 768054u);
+}
+
+TEST_F(GuiEnduranceTest, ClosingThePictureWindowDuringADrawEndsTheProgram) { UseThenClose(true); }
+
+TEST_F(GuiEnduranceTest, ClosingThePictureWindowAfterUseEndsTheProgram) { UseThenClose(false); }
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  testing::InitGoogleTest(&argc, argv);
+  TApplication application(argc, argv);
+  Application->Initialize();
+  return RUN_ALL_TESTS();
+}
