@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -98,10 +99,23 @@ struct ChainEdge {
 // row, v itself: j = floor((2*i*b + a - 1 + bias) / (2*a)) with i the row.
 // A flat one has a run a row, and v is where the run ends: the last step i
 // of row j is floor((2*a*(j + 1) - a) / (2*dy)).
+// The reach of coordinates for which PenChain's 32-bit steps cannot overflow.
+constexpr int kPenChainReach = 1 << 14;
+
 struct PenChain {
   int i;  // the vertex at the lower end of the current edge
   int v, r, inc, mod, q0, q1, s, bx, y1;
+  int tx, ty, adx, dy;  // the edge's top end and extent
   bool steep;
+
+  // The state on row y of the edge (ty <= y < y1), computed directly.
+  void SetRow(int y) {
+    const i64 j = y - ty;
+    const i64 t = steep ? 2 * j * adx + dy - 1 + (s < 0) : 2 * adx * (j + 1) - adx;
+    const i64 k = t / mod;
+    r = static_cast<int>(t - k * mod);
+    v = tx + s * static_cast<int>(k);
+  }
 
   void Step() {
     v += q0;
@@ -144,8 +158,10 @@ struct PenChain {
       const TPoint w = p[i];
       if (w.Y == u.Y) continue;
       const int dx = w.X - u.X;
-      const int dy = w.Y - u.Y;
-      const int adx = dx < 0 ? -dx : dx;
+      dy = w.Y - u.Y;
+      adx = dx < 0 ? -dx : dx;
+      tx = u.X;
+      ty = u.Y;
       s = dx < 0 ? -1 : (dx > 0 ? 1 : 0);
       bx = w.X;
       y1 = w.Y;
@@ -309,6 +325,12 @@ class Rasterizer {
       PolygonInside(p, minX, maxX, minY, maxY, brush, pen);
       return;
     }
+    int top;
+    if (brush == pen && minY < maxY && minX >= -kPenChainReach && maxX <= kPenChainReach &&
+        minY >= -kPenChainReach && maxY <= kPenChainReach && MonotoneTop(p, minY, top)) {
+      OutlinedMonotone<true>(p, top, maxY, pen);
+      return;
+    }
     Fill(p, brush);
     for (std::size_t i = 0; i + 1 < n; ++i) Segment(p[i], p[i + 1], pen);
     Segment(p[n - 1], p[0], pen);
@@ -336,7 +358,7 @@ class Rasterizer {
     if (!MonotoneTop(p, minY, top)) {
       Fill(p, brush);
     } else if (brush == pen) {
-      OutlinedMonotoneInside(p, top, maxY, pen);
+      OutlinedMonotone<false>(p, top, maxY, pen);
       return;
     } else {
       FillMonotoneInside(p, top, minY, maxY, brush);
@@ -390,43 +412,68 @@ class Rasterizer {
     }
   }
 
-  // A monotone polygon inside the bitmap whose pen and brush agree, interior
-  // and outline in one pass, one span a row. On each row each chain's pen
-  // pixels form one run that touches that chain's interior boundary, so the
-  // row's pixels are all from the leftmost run pixel to the rightmost one.
-  template <class Points>
-  void OutlinedMonotoneInside(Points p, int top, int maxY, std::uint32_t px) const {
+  // A monotone polygon whose pen and brush agree, interior and outline in one
+  // pass, one span a row. On each row each chain's pen pixels form one run
+  // that touches that chain's interior boundary, so the row's pixels are all
+  // from the leftmost run pixel to the rightmost one. With Clip, points may
+  // lie outside the bitmap, within +-kPenChainReach: the rows above it are
+  // jumped over, the ones below it left out and the spans cut to it.
+  template <bool Clip, class Points>
+  void OutlinedMonotone(Points p, int top, int maxY, std::uint32_t px) const {
+    constexpr int kNone = std::numeric_limits<int>::max();
     const int n = static_cast<int>(p.size());
     // The bottom row also holds the level segments there.
-    int bottomLo = width_, bottomHi = -1;
+    int bottomLo = kNone, bottomHi = -kNone;
 #pragma GCC unroll 8
     for (int i = 0; i < n; ++i)
       if (p[i].Y == maxY) {
         bottomLo = std::min(bottomLo, p[i].X);
         bottomHi = std::max(bottomHi, p[i].X);
       }
-    PenChain a, b;
-    int la = width_, ha = -1, lb = width_, hb = -1;
+    const auto paint = [&](int y, int lo, int hi) {
+      if constexpr (Clip) {
+        if (y < 0) return;
+        lo = std::max(lo, 0);
+        hi = std::min(hi, static_cast<int>(width_) - 1);
+        if (lo > hi) return;
+      }
+      FillPixels(Row(y) + lo, hi - lo + 1, px);
+    };
+    PenChain a{}, b{};
+    int la = kNone, ha = -kNone, lb = kNone, hb = -kNone;
     a.i = b.i = top;
     a.Next(p, 1, la, ha);
     b.Next(p, -1, lb, hb);
     int y = p[top].Y;
-    std::uint32_t* row = Row(y);
     while (true) {
-      FillPixels(row + std::min(la, lb), std::max(ha, hb) - std::min(la, lb) + 1, px);
-      ++y;
-      row += width_;
+      paint(y, std::min(la, lb), std::max(ha, hb));
       const int end = std::min(a.y1, b.y1);
-      for (; y < end; ++y, row += width_) {
+      if constexpr (Clip) {
+        if (y + 1 < 0) {
+          // Straight to the last row above the bitmap, or to the junction.
+          const int to = std::min(end - 1, -1);
+          if (to > y) {
+            a.SetRow(to);
+            b.SetRow(to);
+            y = to;
+          }
+        }
+      }
+      for (++y; y < end; ++y) {
+        if constexpr (Clip) {
+          if (y >= height_) return;
+        }
         int lb2, hb2;
         a.Run(la, ha);
         b.Run(lb2, hb2);
-        const int lo = std::min(la, lb2);
-        FillPixels(row + lo, std::max(ha, hb2) - lo + 1, px);
+        paint(y, std::min(la, lb2), std::max(ha, hb2));
+      }
+      if constexpr (Clip) {
+        if (end >= height_) return;
       }
       // Row end: a junction for the chains whose edge ends here.
-      la = lb = width_;
-      ha = hb = -1;
+      la = lb = kNone;
+      ha = hb = -kNone;
       if (a.y1 == end) {
         a.Last(la, ha);
         if (end < maxY) a.Next(p, 1, la, ha);
@@ -440,9 +487,7 @@ class Rasterizer {
         b.Run(lb, hb);
       }
       if (end == maxY) {
-        la = std::min(la, bottomLo);
-        ha = std::max(ha, bottomHi);
-        FillPixels(row + std::min(la, lb), std::max(ha, hb) - std::min(la, lb) + 1, px);
+        paint(end, std::min({la, lb, bottomLo}), std::max({ha, hb, bottomHi}));
         return;
       }
     }
