@@ -93,18 +93,18 @@ struct ChainEdge {
   }
 };
 
-// A chain's edge T -> B as the pen draws it, row by row from the top (the
-// pixels do not depend on the direction). v steps by q0, and by q1 more
-// when the remainder r (0 <= r < mod) wraps. A steep edge has one pixel a
-// row, v itself: j = floor((2*i*b + a - 1 + bias) / (2*a)) with i the row.
-// A flat one has a run a row, and v is where the run ends: the last step i
-// of row j is floor((2*a*(j + 1) - a) / (2*dy)).
 // The reach of coordinates for which PenChain's 32-bit steps cannot overflow.
 constexpr int kPenChainReach = 1 << 14;
 
+// A chain's edge T -> B as the pen draws it, row by row from the top (the
+// pixels do not depend on the direction). v steps by q0 (0 when steep), and
+// by s more when the remainder r (0 <= r < mod) wraps. A steep edge has one
+// pixel a row, v itself: j = floor((2*i*b + a - 1 + bias) / (2*a)) with i
+// the row. A flat one has a run a row, and v is where the run ends: the last
+// step i of row j is floor((2*a*(j + 1) - a) / (2*dy)).
 struct PenChain {
   int i;  // the vertex at the lower end of the current edge
-  int v, r, inc, mod, q0, q1, s, bx, y1;
+  int v, r, inc, mod, q0, s, bx, y1;
   int tx, ty, adx, dy;  // the edge's top end and extent
   bool steep;
 
@@ -117,23 +117,24 @@ struct PenChain {
     v = tx + s * static_cast<int>(k);
   }
 
-  void Step() {
-    v += q0;
-    r += inc;
-    if (r >= mod) {
-      r -= mod;
-      v += q1;
-    }
-  }
   // The run on the next row inside the edge.
   template <bool Steep>
   void RunOf(int& l, int& h) {
     if constexpr (Steep) {
-      Step();
+      r += inc;
+      if (r >= mod) {
+        r -= mod;
+        v += s;
+      }
       l = h = v;
     } else {
       const int from = v + s;
-      Step();
+      v += q0;
+      r += inc;
+      if (r >= mod) {
+        r -= mod;
+        v += s;
+      }
       l = std::min(from, v);
       h = std::max(from, v);
     }
@@ -171,14 +172,12 @@ struct PenChain {
         inc = 2 * adx;
         r = dy - 1 + (dx < 0);
         q0 = 0;
-        q1 = s;
         v = u.X;
       } else {
         mod = 2 * dy;
         q0 = s * (adx / dy);
         inc = (2 * adx) % mod;
         r = adx % mod;
-        q1 = s;
         v = u.X + s * (adx / mod);
         l = std::min(l, v);
         h = std::max(h, v);

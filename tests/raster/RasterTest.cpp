@@ -250,7 +250,9 @@ TEST_P(RandomPolygons, MatchTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, RandomPolygons,
                          testing::Values(Scale{"Tiny", 1, false}, Scale{"Small", 4, false},
-                                         Scale{"Inside", 150, false}, Scale{"Near", 400, false}, Scale{"Thousands", 5000, false},
+                                         Scale{"Inside", 150, false}, Scale{"Near", 400, false},
+                                         Scale{"Thousands", 5000, false},
+                                         Scale{"Reach", 16400, false},
                                          Scale{"Millions", 3000000, false},
                                          Scale{"Billions", 2000000000, false},
                                          Scale{"RangeEnds", 2000000000, true}),
