@@ -88,7 +88,8 @@ void TApplication::DestroyForms() {
 }
 
 bool TApplication::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == mainForm_ && event->type() == QEvent::Close) quit();
+  // exit, not quit: quit asks every window to close, and the controller refuses.
+  if (watched == mainForm_ && event->type() == QEvent::Close) exit(0);
   return QApplication::eventFilter(watched, event);
 }
 

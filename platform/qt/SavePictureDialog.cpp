@@ -77,8 +77,10 @@ bool TSavePictureDialog::Execute() {
 
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   FileName = dialog.selectedFiles().constFirst();
-  const int index = filters.indexOf(dialog.selectedNameFilter());
-  if (index >= 0) FilterIndex = index + 1;
+  // Qt names the selected filter by its shown text or by its whole entry.
+  const QString selected = dialog.selectedNameFilter();
+  for (std::size_t i = 0; i < Filters.size(); ++i)
+    if (selected == filters[int(i)] || selected == Filters[i].description) FilterIndex = int(i) + 1;
   return true;
 }
 

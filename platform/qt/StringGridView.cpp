@@ -145,7 +145,8 @@ int TStringGridView::RowBorderAt(const QPoint& pos) const {
 
 bool TStringGridView::viewportEvent(QEvent* event) {
   switch (event->type()) {
-    case QEvent::MouseButtonPress: {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       const int row = RowBorderAt(mouse->position().toPoint());
       if (mouse->button() == Qt::LeftButton && row >= 0) {
@@ -153,6 +154,8 @@ bool TStringGridView::viewportEvent(QEvent* event) {
         sizingOffset_ = rowViewportPosition(row);
         return true;
       }
+      // A click on a fixed cell changes nothing.
+      if (columnAt(mouse->position().toPoint().x()) < kFixedCols) return true;
       break;
     }
     case QEvent::MouseMove: {
@@ -166,6 +169,7 @@ bool TStringGridView::viewportEvent(QEvent* event) {
         viewport()->setCursor(Qt::SplitVCursor);
       else
         viewport()->unsetCursor();
+      if (mouse->buttons() != Qt::NoButton && columnAt(pos.x()) < kFixedCols) return true;
       break;
     }
     case QEvent::MouseButtonRelease:

@@ -1,0 +1,206 @@
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+#include "drawing/DWarp.h"
+#include "tests/gui/ProgramFixture.h"
+
+TEST_F(ProgramTest, ControllerHoldsEveryControlAtItsPlace) {
+  struct Case {
+    QWidget* control;
+    QWidget* parent;
+    QRect bounds;
+    QString text;  // of a label, an edit or a button
+  };
+  TfrmDialog& d = *frmDialog;
+  const std::vector<Case> cases = {
+      {d.Panel1, &d, {0, 0, 315, 89}, ""},
+      {d.edScreenWidth, d.Panel1, {104, 4, 113, 20}, "640"},
+      {d.btnDraw, d.Panel1, {224, 8, 75, 25}, "描画(&D)"},
+      {d.edScreenHeight, d.Panel1, {104, 28, 113, 20}, "400"},
+      {d.btnSave, d.Panel1, {224, 40, 75, 25}, "保存(&S)"},
+      {d.Combobox, d.Panel1, {104, 52, 113, 20}, ""},
+      {d.Panel2, &d, {0, 89, 315, 24}, ""},
+      {d.Grid, &d, {0, 113, 315, 317}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control->objectName().toStdString());
+    EXPECT_EQ(c.control->parentWidget(), c.parent);
+    EXPECT_EQ(c.control->geometry(), c.bounds);
+    if (auto* edit = qobject_cast<QLineEdit*>(c.control)) {
+      EXPECT_EQ(edit->text(), c.text);
+    }
+    if (auto* button = qobject_cast<QPushButton*>(c.control)) {
+      EXPECT_EQ(button->text(), c.text);
+    }
+  }
+  EXPECT_EQ(d.Panel1->frameShadow(), QFrame::Raised);
+  EXPECT_EQ(d.Panel2->frameShape(), QFrame::NoFrame);
+
+  // Labels: right-aligned on their designed right edge, each focusing its control.
+  struct LabelCase {
+    QLabel* label;
+    QWidget* parent;
+    QString text;
+    int right;
+    int top;
+    QWidget* buddy;
+  };
+  const std::vector<LabelCase> labels = {
+      {d.Label1, d.Panel1, "画面の横幅(&W)", 20 + 77, 8, d.edScreenWidth},
+      {d.Label2, d.Panel1, "画面の縦高さ(&H)", 12 + 85, 32, d.edScreenHeight},
+      {d.Label4, d.Panel1, "描画の種類(&V)", 21 + 76, 56, d.Combobox},
+      {d.Label3, d.Panel2, "描画の設定(&P)", 24 + 75, 5, d.Grid},
+  };
+  for (const LabelCase& l : labels) {
+    SCOPED_TRACE(l.text.toStdString());
+    EXPECT_EQ(l.label->parentWidget(), l.parent);
+    EXPECT_EQ(l.label->text(), l.text);
+    EXPECT_EQ(l.label->geometry().right() + 1, l.right);
+    EXPECT_EQ(l.label->geometry().top(), l.top);
+    EXPECT_TRUE(l.label->alignment().testFlag(Qt::AlignRight));
+    EXPECT_EQ(l.label->buddy(), l.buddy);
+  }
+
+  EXPECT_TRUE(d.Combobox->isEditable());
+  EXPECT_EQ(d.Combobox->Count(), 1);
+  EXPECT_EQ(d.Combobox->currentText(), "わ～ぷ");
+  EXPECT_NE(dynamic_cast<Draw_Warp_Object*>(static_cast<Draw_Object*>(d.Combobox->Objects(0))),
+            nullptr);
+}
+
+TEST_F(ProgramTest, TabOrderRunsFromTheGridThroughTheFirstPanel) {
+  TfrmDialog& d = *frmDialog;
+  const std::vector<QWidget*> expected = {d.Grid, d.edScreenWidth, d.btnDraw,
+                                          d.edScreenHeight, d.btnSave, d.Combobox};
+  std::vector<QWidget*> order;
+  QWidget* w = d.Grid;
+  do {
+    if (std::find(expected.begin(), expected.end(), w) != expected.end()) order.push_back(w);
+    w = w->nextInFocusChain();
+  } while (w != d.Grid);
+  EXPECT_EQ(order, expected);
+}
+
+TEST_F(ProgramTest, LabelAcceleratorsFocusTheirControls) {
+  TfrmDialog& d = *frmDialog;
+  QApplication::setActiveWindow(&d);
+  const std::vector<std::pair<Qt::Key, QWidget*>> cases = {
+      {Qt::Key_W, d.edScreenWidth}, {Qt::Key_H, d.edScreenHeight},
+      {Qt::Key_V, d.Combobox}, {Qt::Key_P, d.Grid}, {Qt::Key_W, d.edScreenWidth}};
+  for (const auto& [key, control] : cases) {
+    QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+    EXPECT_TRUE(control->hasFocus()) << control->objectName().toStdString();
+  }
+}
+
+TEST(ComboBox, AddingAnItemKeepsTheTextAndSelectsNothingTypingDeselects) {
+  TComboBox combo(nullptr);
+  combo.setEditText("Combobox");
+  int object = 0;
+  combo.AddItem("わ～ぷ", &object);
+  EXPECT_EQ(combo.ItemIndex(), -1);
+  EXPECT_EQ(combo.currentText(), "Combobox");
+  EXPECT_EQ(combo.Objects(0), &object);
+
+  combo.SetItemIndex(0);
+  EXPECT_EQ(combo.currentText(), "わ～ぷ");
+  QTest::keyClicks(combo.lineEdit(), "x");
+  EXPECT_EQ(combo.ItemIndex(), -1);
+  EXPECT_EQ(combo.currentText(), "わ～ぷx");
+  EXPECT_EQ(combo.Count(), 1);
+}
+
+TEST_F(ProgramTest, GridHoldsTheWarpParametersAfterFormShow) {
+  TStringGridView& g = *frmDialog->Grid;
+  ASSERT_EQ(g.RowCount(), 8);
+  ASSERT_EQ(g.rowCount(), 8);
+  ASSERT_EQ(g.columnCount(), 2);
+  for (int row = 0; row < 8; ++row) {
+    const std::string label = row < 5 ? WarpLabels[row] : "";
+    const std::string value = row < 5 ? WarpDefaults[row] : "";
+    EXPECT_EQ(g.Cells(0, row), label);
+    EXPECT_EQ(g.Cells(1, row), value);
+    EXPECT_EQ(g.item(row, 0)->text().toStdString(), label);
+    EXPECT_EQ(g.item(row, 1)->text().toStdString(), value);
+  }
+}
+
+TEST_F(ProgramTest, GridHasAFixedLabelColumnAndEditableValues) {
+  TStringGridView& g = *frmDialog->Grid;
+  EXPECT_TRUE(g.horizontalHeader()->isHidden());
+  EXPECT_TRUE(g.verticalHeader()->isHidden());
+  EXPECT_TRUE(g.showGrid());
+  EXPECT_EQ(g.selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(g.selectionBehavior(), QAbstractItemView::SelectItems);
+  EXPECT_EQ(g.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+  for (int col = 0; col < 2; ++col) EXPECT_EQ(g.columnWidth(col), 140);
+  for (int row = 0; row < g.rowCount(); ++row) {
+    EXPECT_EQ(g.rowHeight(row), 24);
+    EXPECT_FALSE(g.item(row, 0)->flags() & (Qt::ItemIsEditable | Qt::ItemIsSelectable));
+    EXPECT_TRUE(g.item(row, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(g.item(row, 0)->background().color(), g.palette().color(QPalette::Button));
+  }
+  // A fresh grid has 5 rows.
+  TStringGridView fresh(nullptr, 2, 5);
+  EXPECT_EQ(fresh.rowCount(), 5);
+}
+
+TEST_F(ProgramTest, GridTabAndArrowsMoveAmongValueCellsOnly) {
+  TStringGridView& g = *frmDialog->Grid;
+  QApplication::setActiveWindow(frmDialog);
+  g.setFocus();
+  g.setCurrentCell(0, 1);
+  const std::vector<std::tuple<Qt::Key, Qt::KeyboardModifiers, int>> steps = {
+      {Qt::Key_Tab, Qt::NoModifier, 1},   {Qt::Key_Tab, Qt::NoModifier, 2},
+      {Qt::Key_Left, Qt::NoModifier, 2},  {Qt::Key_Home, Qt::NoModifier, 2},
+      {Qt::Key_Backtab, Qt::ShiftModifier, 1}, {Qt::Key_Backtab, Qt::ShiftModifier, 0},
+      {Qt::Key_Backtab, Qt::ShiftModifier, 7}, {Qt::Key_Tab, Qt::NoModifier, 0},
+      {Qt::Key_Down, Qt::NoModifier, 1},
+  };
+  for (const auto& [key, modifiers, row] : steps) {
+    QTest::keyClick(&g, key, modifiers);
+    EXPECT_EQ(g.currentRow(), row);
+    EXPECT_EQ(g.currentColumn(), 1);
+    EXPECT_TRUE(g.hasFocus());
+  }
+  // A click into the label column selects nothing there.
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualItemRect(g.item(3, 0)).center());
+  EXPECT_EQ(g.currentColumn(), 1);
+}
+
+TEST_F(ProgramTest, GridRowsResizeByTheirBorderInTheLabelColumnOnly) {
+  TStringGridView& g = *frmDialog->Grid;
+  const auto drag = [&](int x, int fromY, int toY) {
+    QTest::mousePress(g.viewport(), Qt::LeftButton, {}, QPoint(x, fromY));
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, toY), g.viewport()->mapToGlobal(QPointF(x, toY)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(g.viewport(), &move);
+    QTest::mouseRelease(g.viewport(), Qt::LeftButton, {}, QPoint(x, toY));
+  };
+  drag(70, 24, 40);  // the border under row 0, in the label column
+  EXPECT_EQ(g.rowHeight(0), 40);
+  drag(210, 64, 80);  // the border under row 1, in the value column
+  EXPECT_EQ(g.rowHeight(1), 24);
+  EXPECT_EQ(g.columnWidth(0), 140);
+}
+
+TEST_F(ProgramTest, GridEditsReachTheTableWithEveryKeystroke) {
+  TStringGridView& g = *frmDialog->Grid;
+  QApplication::setActiveWindow(frmDialog);
+  g.setFocus();
+  g.setCurrentCell(4, 1);
+  QTest::keyClick(&g, Qt::Key_A);  // typing starts the editor with that key
+  auto* editor = g.findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(g.Cells(1, 4), "a");
+  QTest::keyClicks(editor, "bc");
+  EXPECT_EQ(g.Cells(1, 4), "abc");
+  EXPECT_EQ(g.Cells(0, 4), WarpLabels[4]);
+
+  // And the table's changes show in the grid.
+  g.SetCells(1, 0, "7");
+  g.SetRowCount(9);
+  EXPECT_EQ(g.item(0, 1)->text(), "7");
+  EXPECT_EQ(g.rowCount(), 9);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/qt/Application.h"
+#include "ui/uCtrl.h"
+#include "ui/uMain.h"
+#include "ui/uMatu.h"
+
+// What one modal box showed.
+struct ShownBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  bool modal = false;
+};
+
+// Runs trigger; every modal window that opens meanwhile is handed to onModal,
+// which must close it. Returns how many opened.
+int WithModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& onModal);
+
+// Runs trigger and records the error boxes it opens, answering each with OK.
+std::vector<ShownBox> ErrorBoxes(const std::function<void()>& trigger);
+
+// The bitmap of the picture window as an image (null while empty).
+QImage PictureImage();
+
+// The start-up of the program: the three windows created in order, with a
+// log of their showings, hidings and destructions.
+class ProgramTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  void Track(QWidget* window, const std::string& name);
+  int Count(const std::string& entry) const;
+
+  std::vector<std::string> log_;
+
+ private:
+  class Recorder;
+  Recorder* recorder_ = nullptr;
+};
