@@ -2,7 +2,11 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 
 #include "platform/Exceptions.h"
@@ -144,8 +148,25 @@ TEST_F(DrawTest, HandlerExceptionsEndAtTheErrorReport) {
   EXPECT_EQ(boxes[1].text, "plain.");
 }
 
+namespace {
+
+// Milliseconds since the process started, to the clock tick.
+double SinceProcessStart() {
+  std::ifstream stat("/proc/self/stat");
+  std::string field;
+  for (int i = 0; i < 22 && stat >> field; ++i) {
+  }
+  timespec now {};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  const double started = std::stod(field) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+  return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6 - started;
+}
+
+}  // namespace
+
 // Prints how long a Draw takes from the click to the painted picture, and the
-// start-up to the controller on the screen; no bound is asserted.
+// start-up to the controller on the screen; no bound is asserted. Run alone
+// for the start-up figure.
 TEST(Measure, DrawAndStartUpTimes) {
   QElapsedTimer timer;
   timer.start();
@@ -153,6 +174,7 @@ TEST(Measure, DrawAndStartUpTimes) {
   Application->CreateForm(frmMatu);
   Application->CreateForm(frmDialog);
   const qint64 startUp = timer.nsecsElapsed();
+  const double sinceStart = SinceProcessStart();
   Application->ShowMainForm();
   QApplication::processEvents();
 
@@ -164,7 +186,8 @@ TEST(Measure, DrawAndStartUpTimes) {
     draws.push_back(timer.nsecsElapsed() / 1e6);
   }
   std::sort(draws.begin(), draws.end());
-  std::cout << "start-up to the controller shown: " << startUp / 1e6 << " ms\n"
+  std::cout << "windows created, controller shown: " << startUp / 1e6 << " ms ("
+            << sinceStart << " ms since the process started)\n"
             << "Draw, click to painted picture: median " << draws[draws.size() / 2]
             << " ms, max " << draws.back() << " ms\n";
   Application->DestroyForms();
