@@ -4,10 +4,10 @@
 # launcher, the AppStream metainfo, the icons and the man pages, each against
 # the others.
 #
-#   check-install.sh BUILD_DIR STAGING_DIR VERSION GUI(ON|OFF)
+#   check-install.sh BUILD_DIR STAGING_DIR VERSION GUI(ON|OFF) DOCS_DIR
 set -euo pipefail
 
-build=$1 stage=$2 version=$3 gui=$4
+build=$1 stage=$2 version=$3 gui=$4 docs=$5
 
 . "$(dirname "$0")/checks.sh"
 
@@ -79,6 +79,19 @@ else
     fail "the metainfo has no release $version with a date"
   grep -q '<content_rating type="oars-' "$metainfo" || fail "the metainfo has no OARS rating"
   grep -q '@[A-Z_]*@' "$metainfo" && fail "the metainfo has unfilled @VARIABLES@"
+  # Every screenshot is one of docs/, of the size the metainfo states.
+  shots=$(grep -o '<image [^>]*>[^<]*</image>' "$metainfo" || true)
+  [ -n "$shots" ] || fail "the metainfo shows no screenshot"
+  while read -r shot; do
+    [ -n "$shot" ] || continue
+    png=$docs/$(basename "$(sed 's/.*>\(.*\)<.*/\1/' <<<"$shot")")
+    size=$(sed -n 's/.*width="\([0-9]*\)" height="\([0-9]*\)".*/\1 x \2/p' <<<"$shot")
+    if [ ! -f "$png" ]; then
+      fail "the screenshot $(basename "$png") is not in docs/"
+    elif ! file -b "$png" | grep -q "^PNG image data, $size,"; then
+      fail "the screenshot $(basename "$png") is $(file -b "$png"), not $size"
+    fi
+  done <<<"$shots"
 fi
 # The tree as a whole, as a software centre reads it.
 appstreamcli validate-tree --no-net "$stage/usr" >/dev/null ||
