@@ -69,10 +69,9 @@ void Draw_Warp_Object::DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY
                                  double StartAngle, double EndAngle, std::int32_t ColorIndex,
                                  long double Speed) {
   TCanvas& canvas = Image.Canvas();
-  const long double cosStart = Cos(StartAngle);
-  const long double sinStart = Sin(StartAngle);
-  const long double cosEnd = Cos(EndAngle);
-  const long double sinEnd = Sin(EndAngle);
+  long double sinStart, cosStart, sinEnd, cosEnd;
+  SinCos(StartAngle, sinStart, cosStart);
+  SinCos(EndAngle, sinEnd, cosEnd);
 
   ColorIndex = ((ColorIndex % 32) + 32) % 32;
   std::array<TPoint, 4> p{};

@@ -15,3 +15,8 @@ inline std::int64_t Round(long double x) {
 
 inline long double Sin(long double x) { return std::sin(x); }
 inline long double Cos(long double x) { return std::cos(x); }
+
+// Both at once, with one argument reduction; the same values as Sin and Cos.
+inline void SinCos(long double x, long double& sine, long double& cosine) {
+  ::sincosl(x, &sine, &cosine);
+}
