@@ -146,16 +146,16 @@ struct PenChain {
     l = std::min(l, std::min(from, bx));
     h = std::max(h, std::max(from, bx));
   }
-  // From vertex i along dir over the level segments to the next edge going
+  // From vertex i along Dir over the level segments to the next edge going
   // down, widening [l, h] by these vertices and the new edge's first run.
-  template <class Points>
-  void Next(Points p, int dir, int& l, int& h) {
+  template <int Dir, class Points>
+  void Next(Points p, int& l, int& h) {
     const int n = static_cast<int>(p.size());
     while (true) {
       const TPoint u = p[i];
       l = std::min(l, u.X);
       h = std::max(h, u.X);
-      i = dir > 0 ? (i + 1 == n ? 0 : i + 1) : (i == 0 ? n - 1 : i - 1);
+      i = Dir > 0 ? (i + 1 == n ? 0 : i + 1) : (i == 0 ? n - 1 : i - 1);
       const TPoint w = p[i];
       if (w.Y == u.Y) continue;
       const int dx = w.X - u.X;
@@ -163,22 +163,25 @@ struct PenChain {
       adx = dx < 0 ? -dx : dx;
       tx = u.X;
       ty = u.Y;
-      s = dx < 0 ? -1 : (dx > 0 ? 1 : 0);
+      s = (dx > 0) - (dx < 0);
       bx = w.X;
       y1 = w.Y;
       steep = adx <= dy;
+      mod = 2 * dy;
       if (steep) {
-        mod = 2 * dy;
         inc = 2 * adx;
         r = dy - 1 + (dx < 0);
         q0 = 0;
         v = u.X;
       } else {
-        mod = 2 * dy;
-        q0 = s * (adx / dy);
-        inc = (2 * adx) % mod;
-        r = adx % mod;
-        v = u.X + s * (adx / mod);
+        // adx = k * mod + rem; 2 * adx = (2 * k + carry) * mod + inc.
+        const int k = adx / mod;
+        const int rem = adx - k * mod;
+        const int carry = 2 * rem >= mod;
+        q0 = s * (2 * k + carry);
+        inc = 2 * rem - carry * mod;
+        r = rem;
+        v = u.X + s * k;
         l = std::min(l, v);
         h = std::max(h, v);
       }
@@ -242,11 +245,12 @@ class Rasterizer {
       e.x = t.X;
       e.rem = 0;
       if (y0 > t.Y) {
-        // (y0 - T.y) <= 2^31 and |dx| < 2^32: the product fits.
+        // (y0 - T.y) <= 2^31 and |dx| < 2^32: the product fits; q * dy may
+        // pass -2^63 by up to dy, so the remainder is taken in 128 bits.
         const i64 num = (y0 - t.Y) * dx;
         const i64 q = FloorDiv(num, e.dy);
         e.x += q;
-        e.rem = num - q * e.dy;
+        e.rem = static_cast<i64>(i128{num} - i128{q} * e.dy);
       }
       e.y0 = static_cast<int>(y0);
       e.y1 = static_cast<int>(y1);
@@ -421,14 +425,6 @@ class Rasterizer {
   void OutlinedMonotone(Points p, int top, int maxY, std::uint32_t px) const {
     constexpr int kNone = std::numeric_limits<int>::max();
     const int n = static_cast<int>(p.size());
-    // The bottom row also holds the level segments there.
-    int bottomLo = kNone, bottomHi = -kNone;
-#pragma GCC unroll 8
-    for (int i = 0; i < n; ++i)
-      if (p[i].Y == maxY) {
-        bottomLo = std::min(bottomLo, p[i].X);
-        bottomHi = std::max(bottomHi, p[i].X);
-      }
     const auto paint = [&](int y, int lo, int hi) {
       if constexpr (Clip) {
         if (y < 0) return;
@@ -441,8 +437,8 @@ class Rasterizer {
     PenChain a{}, b{};
     int la = kNone, ha = -kNone, lb = kNone, hb = -kNone;
     a.i = b.i = top;
-    a.Next(p, 1, la, ha);
-    b.Next(p, -1, lb, hb);
+    a.Next<1>(p, la, ha);
+    b.Next<-1>(p, lb, hb);
     int y = p[top].Y;
     while (true) {
       paint(y, std::min(la, lb), std::max(ha, hb));
@@ -475,18 +471,23 @@ class Rasterizer {
       ha = hb = -kNone;
       if (a.y1 == end) {
         a.Last(la, ha);
-        if (end < maxY) a.Next(p, 1, la, ha);
+        if (end < maxY) a.Next<1>(p, la, ha);
       } else {
         a.Run(la, ha);
       }
       if (b.y1 == end) {
         b.Last(lb, hb);
-        if (end < maxY) b.Next(p, -1, lb, hb);
+        if (end < maxY) b.Next<-1>(p, lb, hb);
       } else {
         b.Run(lb, hb);
       }
       if (end == maxY) {
-        paint(end, std::min({la, lb, bottomLo}), std::max({ha, hb, bottomHi}));
+        // The bottom row also holds the level segments from a's end to b's.
+        for (int i = a.i; i != b.i; i = i + 1 == n ? 0 : i + 1) {
+          la = std::min(la, p[i].X);
+          ha = std::max(ha, p[i].X);
+        }
+        paint(end, std::min(la, lb), std::max(ha, hb));
         return;
       }
     }
