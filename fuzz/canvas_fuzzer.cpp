@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -52,18 +53,24 @@ void Side(i64 a, i64 b, i64& lo, i64& hi) {
 }
 
 // Every pixel outside box is as before; inside, it is as before or color.
-void CheckChanges(const TBitmap& before, const TBitmap& after, const Box& box, TColor color,
-                  bool mustPaintAll) {
+void CheckChanges(const std::vector<std::uint32_t>& before, const TBitmap& after, const Box& box,
+                  TColor color, bool mustPaintAll) {
   const std::uint32_t px = TBitmap::ToPixel(color);
+  const i64 w = after.Width();
+  if (w == 0) return;
+  const i64 x0 = std::clamp<i64>(box.x0, 0, w);
+  const i64 x1 = std::clamp<i64>(box.x1, x0, w);
   for (int y = 0; y < after.Height(); ++y) {
-    const std::uint32_t* was = before.ScanLine(y);
+    const std::uint32_t* was = before.data() + y * w;
     const std::uint32_t* now = after.ScanLine(y);
-    for (int x = 0; x < after.Width(); ++x) {
-      const bool inside = x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
-      if (!inside && now[x] != was[x]) Fail("painted outside", x, y);
-      if (inside && now[x] != px && (mustPaintAll || now[x] != was[x]))
-        Fail(mustPaintAll ? "left unpainted" : "wrong colour", x, y);
-    }
+    const bool rowInside = y >= box.y0 && y < box.y1;
+    const i64 lo = rowInside ? x0 : w;
+    const i64 hi = rowInside ? x1 : w;
+    if (std::memcmp(was, now, lo * 4) != 0 || std::memcmp(was + hi, now + hi, (w - hi) * 4) != 0)
+      Fail("painted outside", 0, y);
+    for (i64 x = lo; x < hi; ++x)
+      if (now[x] != px && (mustPaintAll || now[x] != was[x]))
+        Fail(mustPaintAll ? "left unpainted" : "wrong colour", static_cast<int>(x), y);
   }
 }
 
@@ -71,19 +78,24 @@ void CheckChanges(const TBitmap& before, const TBitmap& after, const Box& box, T
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const bool full = in.ConsumeBool();
+  const bool full = in.ConsumeIntegral<std::uint8_t>() < 32;  // one input in eight
   const int width = full ? 640 : in.ConsumeIntegralInRange(0, 64);
   const int height = full ? 400 : in.ConsumeIntegralInRange(0, 64);
   TBitmap bitmap(width, height);
   TCanvas canvas(bitmap);
   const int extent = std::max(width, height);
+  // The pixels before each command, in a buffer kept across inputs (copying
+  // a whole bitmap costs more than the commands).
+  static std::vector<std::uint32_t> before;
+  const std::size_t pixels = static_cast<std::size_t>(width) * height;
+  before.resize(pixels);
 
   // A few commands per input keep the whole-bitmap checks cheap.
   std::vector<TPoint> points;
   for (int command = 0; command < 16 && in.remaining_bytes() > 0; ++command) {
     const bool polygon = in.ConsumeBool();
     const TColor color = in.ConsumeIntegral<std::uint32_t>() & 0xFFFFFF;
-    const TBitmap before = bitmap;
+    if (pixels > 0) std::memcpy(before.data(), bitmap.ScanLine(0), pixels * 4);
     Box box{};
     if (!polygon) {
       TRect r;
