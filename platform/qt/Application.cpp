@@ -19,7 +19,7 @@ constexpr const char* kFormFamilyHere = "IPAPGothic";
 
 QString ApplicationTitle(const QString& executablePath) {
   QString name = QFileInfo(executablePath).fileName();
-  name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+  if (const qsizetype dot = name.indexOf(u'.'); dot >= 0) name.truncate(dot);
   if (name.isEmpty()) return name;
   return name.left(1) + name.mid(1).toLower();
 }
