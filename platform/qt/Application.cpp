@@ -44,6 +44,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   Application = this;
   title_ = ApplicationTitle(applicationFilePath());
   setApplicationName(title_);
+  // Lets the desktop match the windows with the launcher.
+  setDesktopFileName(SORAMIKA_APP_ID);
   // The picture window's closing ends the loop, not the last window's.
   setQuitOnLastWindowClosed(false);
 }
