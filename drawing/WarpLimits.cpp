@@ -39,25 +39,40 @@ WarpWork EstimateWarpWork(const WarpParameters& p) {
     work.pixels = std::numeric_limits<long double>::infinity();
     return work;
   }
-  long double visibleRings = 0;
-  double r = 3.0;
-  do {
-    if (std::fabs(r) < kReach) ++visibleRings;
-    r = static_cast<double>(r * p.s);
-    ++work.ringsPerWedge;
-    work.maxRadius = std::max<long double>(work.maxRadius, std::fabs(r));
-  } while (r <= WarpLastRadius);
-  work.polygons = work.wedges * work.ringsPerWedge;
-
-  // Within one wedge narrower than half a turn the rings do not overlap, so a
-  // wedge paints at most its sector of the picture; a wider one may cover the
-  // whole picture with each visible ring.
   const long double extra = std::max<std::int32_t>(p.b - 1, 0);
   const long double width =
       std::max(std::fabs(p.a), std::fabs(p.a + extra)) * WarpAngleUnit;
   const long double area = static_cast<long double>(WarpWidth) * WarpHeight;
-  const long double perWedge =
-      width < kPi ? std::min(area, width / 2 * kReach * kReach) : visibleRings * area;
+
+  // A negative speed puts each ring on the other side of the centre: its
+  // polygon is a bow-tie of two triangles from the centre out to both radii,
+  // so the rings overlap, and it spans many rows with two long pen lines
+  // through the centre; a row or pen pixel there costs about six filled
+  // pixels (measured on thin wedges).
+  long double visibleRings = 0;
+  long double bowTiePixels = 0;
+  double r = 3.0;
+  do {
+    const long double inner = std::min<long double>(std::fabs(r), kReach);
+    if (std::fabs(r) < kReach) ++visibleRings;
+    r = static_cast<double>(r * p.s);
+    ++work.ringsPerWedge;
+    work.maxRadius = std::max<long double>(work.maxRadius, std::fabs(r));
+    const long double outer = std::min<long double>(std::fabs(r), kReach);
+    bowTiePixels +=
+        std::min(area, width / 2 * (inner * inner + outer * outer)) + 6 * 2 * (inner + outer);
+  } while (r <= WarpLastRadius);
+  work.polygons = work.wedges * work.ringsPerWedge;
+
+  // With a positive speed the rings of a wedge narrower than half a turn do
+  // not overlap, so a wedge paints at most its sector of the picture; a wider
+  // one may cover the whole picture with each visible ring (with a negative
+  // speed, with every ring).
+  long double perWedge = 0;
+  if (p.s > 0)
+    perWedge = width < kPi ? std::min(area, width / 2 * kReach * kReach) : visibleRings * area;
+  else
+    perWedge = width < kPi ? bowTiePixels : work.ringsPerWedge * area;
   work.pixels = work.wedges * perWedge;
   return work;
 }
