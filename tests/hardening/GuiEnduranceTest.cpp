@@ -3,7 +3,6 @@
 // refused value in between, and the picture window closed while in use.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -20,6 +19,7 @@
 
 #include "platform/BmpFile.h"
 #include "platform/qt/Application.h"
+#include "tests/support/TempFolder.h"
 #include "ui/uCtrl.h"
 #include "ui/uMain.h"
 #include "ui/uMatu.h"
@@ -43,20 +43,14 @@ void Answering(const std::function<void()>& trigger, const std::function<void(QW
 class GuiEnduranceTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("soramika-gui-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     Application->CreateForm(frmMain);
     Application->CreateForm(frmMatu);
     Application->CreateForm(frmDialog);
     Application->ShowMainForm();
   }
-  void TearDown() override {
-    Application->DestroyForms();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { Application->DestroyForms(); }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
 
   // Presses a button and answers the boxes it opens: the save dialog with
   // the name given, every message box with OK. Returns the messages shown.
@@ -84,7 +78,7 @@ class GuiEnduranceTest : public testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  fs::path dir_;
+  TempFolder folder_{"soramika-gui"};
 };
 
 }  // namespace
@@ -113,9 +107,7 @@ TEST_F(GuiEnduranceTest, DrawPressedRepeatedlyWithSavesInBetween) {
       frmDialog->Grid->SetCells(1, 4, "1.1");
     }
   }
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"picture.bmp"});
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"picture.bmp"});
 }
 
 // Draws and saves, then closes the picture window, from inside a Draw command

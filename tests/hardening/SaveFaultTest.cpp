@@ -10,9 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +17,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileWriter.h"
 #include "platform/Picture.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -30,43 +28,25 @@ const std::string kOld = "the previous picture, which must survive";
 
 class SaveFaultTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("soramika-save-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    picture_.NewBitmap(640, 400);
-  }
+  void SetUp() override { picture_.NewBitmap(640, 400); }
   void TearDown() override {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
+    if (mounted_) ::umount2(folder_.Dir().c_str(), MNT_DETACH);
+    fs::permissions(folder_.Dir(), fs::perms::owner_all, fs::perm_options::add);
   }
 
   // Mounts a small tmpfs over the folder; false where mounting is not allowed.
   bool MountTmpfs(const std::string& options) {
-    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    mounted_ = ::mount("tmpfs", folder_.Dir().c_str(), "tmpfs", 0, options.c_str()) == 0;
     return mounted_;
   }
   bool RemountReadOnly() {
-    return ::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    return ::mount(nullptr, folder_.Dir().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
   }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void WriteOld(const std::string& name = "old.bmp") const {
-    std::ofstream(Path(name), std::ios::binary) << kOld;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
+  void WriteOld(const std::string& name = "old.bmp") const { TempFolder::Write(Path(name), kOld); }
+  std::string Read(const std::string& name) const { return TempFolder::Read(Path(name)); }
+  std::vector<std::string> Entries() const { return folder_.Entries(); }
 
   // Saves under name and expects the create error naming it.
   void ExpectCreateError(const std::string& name) {
@@ -86,7 +66,7 @@ class SaveFaultTest : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
+  TempFolder folder_{"soramika-save"};
   bool mounted_ = false;
   TPicture picture_;
 };
@@ -173,10 +153,10 @@ TEST_F(SaveFaultTest, AFailingFlushKeepsTheOldFile) {
 TEST_F(SaveFaultTest, AFolderWithoutWritePermission) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   WriteOld();
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(folder_.Dir(), fs::perms::owner_read | fs::perms::owner_exec);
   ExpectCreateError("old.bmp");
   ExpectCreateError("new.bmp");
-  fs::permissions(dir_, fs::perms::owner_all);
+  fs::permissions(folder_.Dir(), fs::perms::owner_all);
   EXPECT_EQ(Read("old.bmp"), kOld);
   EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
 }
@@ -223,7 +203,7 @@ TEST_F(SaveFaultTest, NoFreeInodeForTheTemporaryFile) {
 // The temporary file's name must stay within the folder's name length limit
 // for every name that can itself be created.
 TEST_F(SaveFaultTest, TheLongestNamesCanBeSaved) {
-  const auto nameMax = static_cast<std::size_t>(::pathconf(dir_.c_str(), _PC_NAME_MAX));
+  const auto nameMax = static_cast<std::size_t>(::pathconf(folder_.Dir().c_str(), _PC_NAME_MAX));
   for (const std::size_t length : {nameMax - 8, nameMax}) {
     const std::string name(length, 'n');
     WriteOld(name);
