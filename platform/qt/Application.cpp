@@ -96,8 +96,11 @@ bool TApplication::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TApplication::ShowException(const std::exception& e) {
-  QMessageBox box(QMessageBox::Critical, title_,
-                  QString::fromStdString(ShownMessage(e.what())), QMessageBox::Ok);
+  // Message() keeps a quoted text whole; what() ends at a NUL byte in it.
+  const auto* own = dynamic_cast<const Exception*>(&e);
+  const std::string message = own ? own->Message() : e.what();
+  QMessageBox box(QMessageBox::Critical, title_, QString::fromStdString(ShownMessage(message)),
+                  QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();

@@ -110,6 +110,15 @@ TEST_F(GuiEnduranceTest, DrawPressedRepeatedlyWithSavesInBetween) {
   EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"picture.bmp"});
 }
 
+// A typed text with a NUL byte in it is quoted whole in the error report.
+TEST_F(GuiEnduranceTest, TheErrorReportQuotesTheWholeText) {
+  const std::string text("1\0" "2", 3);
+  frmDialog->Grid->SetCells(1, 4, text);
+  const std::vector<QString> shown = Press(frmDialog->btnDraw);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], QString::fromStdString("'" + text + "' は浮動小数点数ではありません."));
+}
+
 // Draws and saves, then closes the picture window, from inside a Draw command
 // or after it; the message loop ends and every window is destroyed.
 void GuiEnduranceTest::UseThenClose(bool duringDraw) {
