@@ -33,12 +33,23 @@ static_assert(ToPixel(0xFF0000FF) == TBitmap::ToPixel(0xFF0000FF));
 
 constexpr i64 Clamp(i64 v, i64 lo, i64 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// Fills count pixels from p, four pixels per store; the last store of a run
-// may overlap the one before.
+// Fills count pixels from p, up to four pixels per store; the two stores of
+// a short run, and the last one of a long run, may overlap.
 inline void FillPixels(std::uint32_t* p, i64 count, std::uint32_t px) {
   using Quad = std::uint32_t __attribute__((vector_size(16)));
   const Quad quad = {px, px, px, px};
-  if (count >= 4) {
+  if (count <= 2) {
+    if (count > 0) {
+      p[0] = px;
+      p[count - 1] = px;
+    }
+  } else if (count <= 4) {
+    std::memcpy(p, &quad, 8);
+    std::memcpy(p + count - 2, &quad, 8);
+  } else if (count <= 8) {
+    std::memcpy(p, &quad, 16);
+    std::memcpy(p + count - 4, &quad, 16);
+  } else {
     std::uint32_t* const last = p + count - 4;
     for (; p + 16 <= last; p += 16) {
       std::memcpy(p, &quad, 16);
@@ -48,11 +59,6 @@ inline void FillPixels(std::uint32_t* p, i64 count, std::uint32_t px) {
     }
     for (; p < last; p += 4) std::memcpy(p, &quad, 16);
     std::memcpy(last, &quad, 16);
-  } else if (count >= 2) {
-    std::memcpy(p, &quad, 8);
-    std::memcpy(p + count - 2, &quad, 8);
-  } else if (count == 1) {
-    *p = px;
   }
 }
 
@@ -102,19 +108,35 @@ constexpr int kPenChainReach = 1 << 14;
 // pixel a row, v itself: j = floor((2*i*b + a - 1 + bias) / (2*a)) with i
 // the row. A flat one has a run a row, and v is where the run ends: the last
 // step i of row j is floor((2*a*(j + 1) - a) / (2*dy)).
-struct PenChain {
-  int i;  // the vertex at the lower end of the current edge
-  int v, r, inc, mod, q0, s, bx, y1;
-  int tx, ty, adx, dy;  // the edge's top end and extent
-  bool steep;
+// The stepping state of a PenChain edge, apart so that a row loop can keep it
+// in locals (pixel stores may alias the chain's ints).
+struct PenStep {
+  int v, r, inc, mod, q0, s;
 
-  // The state on row y of the edge (ty <= y < y1), computed directly.
-  void SetRow(int y) {
-    const i64 j = y - ty;
-    const i64 t = steep ? 2 * j * adx + dy - 1 + (s < 0) : 2 * adx * (j + 1) - adx;
-    const i64 k = t / mod;
-    r = static_cast<int>(t - k * mod);
-    v = tx + s * static_cast<int>(k);
+  // Set up on the top row of the edge u -> w, u.Y < w.Y; true when steep.
+  // On a flat edge v is where the top row's run ends.
+  bool Start(TPoint u, TPoint w) {
+    const int dx = w.X - u.X;
+    const int dy = w.Y - u.Y;
+    const int adx = dx < 0 ? -dx : dx;
+    s = (dx > 0) - (dx < 0);
+    mod = 2 * dy;
+    if (adx <= dy) {
+      inc = 2 * adx;
+      r = dy - 1 + (dx < 0);
+      q0 = 0;
+      v = u.X;
+      return true;
+    }
+    // adx = k * mod + rem; 2 * adx = (2 * k + carry) * mod + inc.
+    const int k = adx / mod;
+    const int rem = adx - k * mod;
+    const int carry = 2 * rem >= mod;
+    q0 = s * (2 * k + carry);
+    inc = 2 * rem - carry * mod;
+    r = rem;
+    v = u.X + s * k;
+    return false;
   }
 
   // The run on the next row inside the edge.
@@ -139,6 +161,23 @@ struct PenChain {
       h = std::max(from, v);
     }
   }
+};
+
+struct PenChain : PenStep {
+  int i;  // the vertex at the lower end of the current edge
+  int bx, y1;
+  int tx, ty, adx, dy;  // the edge's top end and extent
+  bool steep;
+
+  // The state on row y of the edge (ty <= y < y1), computed directly.
+  void SetRow(int y) {
+    const i64 j = y - ty;
+    const i64 t = steep ? 2 * j * adx + dy - 1 + (s < 0) : 2 * adx * (j + 1) - adx;
+    const i64 k = t / mod;
+    r = static_cast<int>(t - k * mod);
+    v = tx + s * static_cast<int>(k);
+  }
+
   void Run(int& l, int& h) { steep ? RunOf<true>(l, h) : RunOf<false>(l, h); }
   // Widens [l, h] by the run on the bottom row, which ends at B.
   void Last(int& l, int& h) const {
@@ -158,30 +197,14 @@ struct PenChain {
       i = Dir > 0 ? (i + 1 == n ? 0 : i + 1) : (i == 0 ? n - 1 : i - 1);
       const TPoint w = p[i];
       if (w.Y == u.Y) continue;
-      const int dx = w.X - u.X;
       dy = w.Y - u.Y;
-      adx = dx < 0 ? -dx : dx;
+      adx = std::abs(w.X - u.X);
       tx = u.X;
       ty = u.Y;
-      s = (dx > 0) - (dx < 0);
       bx = w.X;
       y1 = w.Y;
-      steep = adx <= dy;
-      mod = 2 * dy;
-      if (steep) {
-        inc = 2 * adx;
-        r = dy - 1 + (dx < 0);
-        q0 = 0;
-        v = u.X;
-      } else {
-        // adx = k * mod + rem; 2 * adx = (2 * k + carry) * mod + inc.
-        const int k = adx / mod;
-        const int rem = adx - k * mod;
-        const int carry = 2 * rem >= mod;
-        q0 = s * (2 * k + carry);
-        inc = 2 * rem - carry * mod;
-        r = rem;
-        v = u.X + s * k;
+      steep = Start(u, w);
+      if (!steep) {
         l = std::min(l, v);
         h = std::max(h, v);
       }
@@ -309,6 +332,142 @@ class Rasterizer {
     const std::ptrdiff_t stepMaj = xMajor ? sMaj : sMaj * width_;
     const std::ptrdiff_t stepMin = xMajor ? sMin * width_ : sMin;
     Walk(d, i1 - i0 + 1, r, 2 * a, 2 * b, stepMaj, stepMin, px);
+  }
+
+  // Four points, pen and brush alike (every polygon of the warp). The cheap
+  // cases are decided here from one bounding box; a monotone quad goes to
+  // QuadInside or OutlinedMonotone directly, anything else to Polygon. Out of
+  // line, so that TCanvas::Polygon stays a short call.
+  [[gnu::noinline]] void Quad(const TPoint* q, std::uint32_t px) const {
+    const std::span<const TPoint, 4> p(q, 4);
+    const int x0 = q[0].X, x1 = q[1].X, x2 = q[2].X, x3 = q[3].X;
+    const int y0 = q[0].Y, y1 = q[1].Y, y2 = q[2].Y, y3 = q[3].Y;
+    const int minX = std::min(std::min(x0, x1), std::min(x2, x3));
+    const int maxX = std::max(std::max(x0, x1), std::max(x2, x3));
+    const int minY = std::min(std::min(y0, y1), std::min(y2, y3));
+    const int maxY = std::max(std::max(y0, y1), std::max(y2, y3));
+    if (maxX < 0 || maxY < 0 || minX >= width_ || minY >= height_) return;
+    const bool inside = (minX | minY) >= 0 && maxX < width_ && maxY < height_;
+    if (inside && (minY == maxY || (maxX - minX <= 1 && maxY - minY <= 1))) {
+      PolygonInside(p, minX, maxX, minY, maxY, px, px);
+      return;
+    }
+    // Monotone unless the opposite corners 0, 2 both lie above 1 and 3, or
+    // 1, 3 above 0 and 2.
+    const bool zigzag = std::max(y0, y2) < std::min(y1, y3) || std::max(y1, y3) < std::min(y0, y2);
+    if (minY == maxY || zigzag ||
+        (!inside && (minX < -kPenChainReach || maxX > kPenChainReach ||
+                     minY < -kPenChainReach || maxY > kPenChainReach))) {
+      Polygon(p, px, px);
+      return;
+    }
+    // The first topmost point, as MonotoneTop finds it.
+    const int top = y0 == minY ? 0 : (y1 == minY ? 1 : (y2 == minY ? 2 : 3));
+    if (inside && maxY - minY < kQuadRows) {
+      QuadInside(q, top, minY, maxY, px);
+    } else if (inside) {
+      OutlinedMonotone<false>(p, top, maxY, px);
+    } else {
+      OutlinedMonotone<true>(p, top, maxY, px);
+    }
+  }
+
+  // The most rows of a quad that QuadInside takes.
+  static constexpr int kQuadRows = 256;
+
+  // A monotone quad inside the bitmap, pen and brush alike, top its first
+  // topmost point: the pixels of OutlinedMonotone, with less set-up. The
+  // chain forward from top records its run of pen pixels on every row; the
+  // chain backward then paints each row from the leftmost pixel of both runs
+  // to the rightmost.
+  void QuadInside(const TPoint* q, int top, int minY, int maxY, std::uint32_t px) const {
+    int lo[kQuadRows], hi[kQuadRows];
+    const int bottom = QuadChain<1>(q, top, maxY, [&](int k, int l, int h) {
+      lo[k] = l;
+      hi[k] = h;
+    });
+    // The bottom row also holds the level segments from there on to the
+    // backward chain's end.
+    const int k = maxY - minY;
+    for (int i = (bottom + 1) & 3; q[i].Y == maxY; i = (i + 1) & 3) {
+      lo[k] = std::min(lo[k], q[i].X);
+      hi[k] = std::max(hi[k], q[i].X);
+    }
+    // The rows come in order, once each. Locals: the pixel stores could
+    // alias members.
+    std::uint32_t* row = Row(minY);
+    const std::ptrdiff_t width = width_;
+    QuadChain<-1>(q, top, maxY, [&](int k, int l, int h) {
+      l = std::min(l, lo[k]);
+      h = std::max(h, hi[k]);
+      FillPixels(row + l, h - l + 1, px);
+      row += width;
+    });
+  }
+
+  // Walks one chain of a monotone quad from its topmost point q[i] along
+  // Dir down to the first point at maxY, handing emit(k, l, h) the run
+  // [l, h] of the chain's pen pixels on every row q[i].Y + k, once each, in
+  // order. Gives the index of the chain's last point.
+  template <int Dir, class Emit>
+  static int QuadChain(const TPoint* q, int i, int maxY, Emit emit) {
+    TPoint u = q[i];
+    const int y0 = u.Y;
+    int l = u.X, h = u.X;  // the run on row u.Y so far
+    while (true) {
+      i = (i + Dir) & 3;
+      const TPoint w = q[i];
+      if (w.Y == u.Y) {
+        l = std::min(l, w.X);
+        h = std::max(h, w.X);
+        u = w;
+        continue;
+      }
+      // The edge u -> w going down: its first row joins the run so far, its
+      // last row starts the next one.
+      const int k0 = u.Y - y0, k1 = w.Y - y0;
+      PenStep e;
+      int a, b;
+      if (e.Start(u, w)) {
+        emit(k0, l, h);
+        for (int k = k0 + 1; k < k1; ++k) {
+          e.RunOf<true>(a, b);
+          emit(k, a, b);
+        }
+        l = h = w.X;
+      } else {
+        emit(k0, std::min(l, e.v), std::max(h, e.v));
+        for (int k = k0 + 1; k < k1; ++k) {
+          e.RunOf<false>(a, b);
+          emit(k, a, b);
+        }
+        l = std::min(e.v + e.s, w.X);
+        h = std::max(e.v + e.s, w.X);
+      }
+      u = w;
+      if (u.Y == maxY) {
+        emit(maxY - y0, l, h);
+        return i;
+      }
+    }
+  }
+
+  // Any polygon. The warp's quads and triangles get loops of a fixed length.
+  [[gnu::noinline]] void Any(std::span<const TPoint> points, std::uint32_t brush,
+                             std::uint32_t pen) const {
+    switch (points.size()) {
+      case 0:
+      case 1:
+        break;
+      case 3:
+        Polygon(points.first<3>(), brush, pen);
+        break;
+      case 4:
+        Polygon(points.first<4>(), brush, pen);
+        break;
+      default:
+        Polygon(points, brush, pen);
+    }
   }
 
   // Fill, then outline; p has at least two points.
@@ -454,18 +613,13 @@ class Rasterizer {
           }
         }
       }
-      for (++y; y < end; ++y) {
-        if constexpr (Clip) {
-          if (y >= height_) return;
-        }
-        int lb2, hb2;
-        a.Run(la, ha);
-        b.Run(lb2, hb2);
-        paint(y, std::min(la, lb2), std::max(ha, hb2));
-      }
+      // The rows strictly inside both edges, cut at the bitmap's bottom.
+      const int stop = Clip ? std::min(end, static_cast<int>(height_)) : end;
+      if (y + 1 < stop) ChainRows<Clip>(a, b, y + 1, stop, px);
       if constexpr (Clip) {
         if (end >= height_) return;
       }
+      y = end;
       // Row end: a junction for the chains whose edge ends here.
       la = lb = kNone;
       ha = hb = -kNone;
@@ -491,6 +645,40 @@ class Rasterizer {
         return;
       }
     }
+  }
+
+  // Rows y0 <= y < y1 (y0 >= 0) strictly inside the current edges of both
+  // chains, one span each, in a loop made for the edges' kinds.
+  template <bool Clip>
+  [[gnu::always_inline]] void ChainRows(PenChain& a, PenChain& b, int y0, int y1, std::uint32_t px) const {
+    if (a.steep) {
+      b.steep ? ChainRowsOf<true, true, Clip>(a, b, y0, y1, px)
+              : ChainRowsOf<true, false, Clip>(a, b, y0, y1, px);
+    } else {
+      b.steep ? ChainRowsOf<false, true, Clip>(a, b, y0, y1, px)
+              : ChainRowsOf<false, false, Clip>(a, b, y0, y1, px);
+    }
+  }
+
+  // The stepping state is kept in locals: the pixel stores may alias it.
+  template <bool SteepA, bool SteepB, bool Clip>
+  [[gnu::always_inline]] void ChainRowsOf(PenStep& a, PenStep& b, int y0, int y1, std::uint32_t px) const {
+    PenStep sa = a, sb = b;
+    std::uint32_t* row = Row(y0);
+    for (int count = y1 - y0; count > 0; --count, row += width_) {
+      int la, ha, lb, hb;
+      sa.RunOf<SteepA>(la, ha);
+      sb.RunOf<SteepB>(lb, hb);
+      int lo = std::min(la, lb), hi = std::max(ha, hb);
+      if constexpr (Clip) {
+        lo = std::max(lo, 0);
+        hi = std::min(hi, static_cast<int>(width_) - 1);
+        if (lo > hi) continue;
+      }
+      FillPixels(row + lo, hi - lo + 1, px);
+    }
+    a = sa;
+    b = sb;
   }
 
   // The pen's segment P -> Q without the pixel at Q, both inside the bitmap.
@@ -679,19 +867,10 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
   const Rasterizer raster(bitmap_);
   const std::uint32_t brush = ToPixel(Brush.Color);
   const std::uint32_t pen = Pen.Color == Brush.Color ? brush : ToPixel(Pen.Color);
-  // The warp's quads and triangles get loops of a fixed length.
-  switch (points.size()) {
-    case 0:
-    case 1:
-      break;
-    case 3:
-      raster.Polygon(points.first<3>(), brush, pen);
-      break;
-    case 4:
-      raster.Polygon(points.first<4>(), brush, pen);
-      break;
-    default:
-      raster.Polygon(points, brush, pen);
+  if (points.size() == 4 && brush == pen) {
+    raster.Quad(points.data(), pen);
+  } else {
+    raster.Any(points, brush, pen);
   }
   Changed();
 }

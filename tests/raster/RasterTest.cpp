@@ -258,6 +258,48 @@ INSTANTIATE_TEST_SUITE_P(Scales, RandomPolygons,
                                          Scale{"RangeEnds", 2000000000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Quads and triangles of a few pixels up to a few hundred, the warp's kind of
+// polygon, inside, across every border and corner of the bitmap and beyond
+// it, with pen and brush alike and apart. Small boxes give many level edges,
+// repeated points, zigzags and bow-ties.
+struct QuadPlace {
+  const char* name;
+  int cx, cy;  // the centre of the points' box
+};
+
+void PrintTo(const QuadPlace& q, std::ostream* os) { *os << q.name; }
+
+class RandomQuads : public testing::TestWithParam<QuadPlace> {};
+
+TEST_P(RandomQuads, MatchTheReference) {
+  const QuadPlace place = GetParam();
+  std::mt19937_64 rng(4242 + place.cx * 7 + place.cy);
+  for (const int reach : {1, 2, 4, 9, 40, 300, 20000}) {
+    for (int round = 0; round < 24; ++round) {
+      std::vector<TPoint> p(round % 5 == 0 ? 3 : 4);
+      for (TPoint& q : p)
+        q = {place.cx - reach + static_cast<std::int32_t>(rng() % (2 * reach + 1)),
+             place.cy - reach + static_cast<std::int32_t>(rng() % (2 * reach + 1))};
+      if (round % 7 == 0) p[1] = p[0];  // the warp's first quad of a wedge
+      ASSERT_EQ(CompareWithReference(p, round % 4 != 3), "") << "reach " << reach;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, RandomQuads,
+                         testing::Values(QuadPlace{"Inside", 320, 200},
+                                         QuadPlace{"TopLeft", 0, 0},
+                                         QuadPlace{"Top", 300, 0},
+                                         QuadPlace{"TopRight", kWidth - 1, 0},
+                                         QuadPlace{"Right", kWidth, 150},
+                                         QuadPlace{"BottomRight", kWidth - 1, kHeight - 1},
+                                         QuadPlace{"Bottom", 200, kHeight},
+                                         QuadPlace{"BottomLeft", 0, kHeight - 1},
+                                         QuadPlace{"Left", -1, 250},
+                                         QuadPlace{"Above", 320, -300},
+                                         QuadPlace{"Below", 100, 700}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Polygons between the ends of the range that cross the bitmap, where every
 // intermediate product needs more than 64 bits.
 TEST(RangeEnds, CrossingPolygonsMatchTheReference) {
