@@ -119,7 +119,7 @@ struct PenStep {
     const int dx = w.X - u.X;
     const int dy = w.Y - u.Y;
     const int adx = dx < 0 ? -dx : dx;
-    s = (dx > 0) - (dx < 0);
+    s = dx < 0 ? -1 : 1;  // unused when dx = 0: inc is 0, r never wraps
     mod = 2 * dy;
     if (adx <= dy) {
       inc = 2 * adx;
@@ -338,23 +338,23 @@ class Rasterizer {
   // cases are decided here from one bounding box; a monotone quad goes to
   // QuadInside or OutlinedMonotone directly, anything else to Polygon. Out of
   // line, so that TCanvas::Polygon stays a short call.
-  [[gnu::noinline]] void Quad(const TPoint* q, std::uint32_t px) const {
+  [[gnu::always_inline]] void Quad(const TPoint* q, std::uint32_t px) const {
     const std::span<const TPoint, 4> p(q, 4);
     const int x0 = q[0].X, x1 = q[1].X, x2 = q[2].X, x3 = q[3].X;
     const int y0 = q[0].Y, y1 = q[1].Y, y2 = q[2].Y, y3 = q[3].Y;
     const int minX = std::min(std::min(x0, x1), std::min(x2, x3));
     const int maxX = std::max(std::max(x0, x1), std::max(x2, x3));
-    const int minY = std::min(std::min(y0, y1), std::min(y2, y3));
-    const int maxY = std::max(std::max(y0, y1), std::max(y2, y3));
+    // Opposite corners paired: the zigzag test below needs these too.
+    const int lo02 = std::min(y0, y2), hi02 = std::max(y0, y2);
+    const int lo13 = std::min(y1, y3), hi13 = std::max(y1, y3);
+    const int minY = std::min(lo02, lo13);
+    const int maxY = std::max(hi02, hi13);
     if (maxX < 0 || maxY < 0 || minX >= width_ || minY >= height_) return;
     const bool inside = (minX | minY) >= 0 && maxX < width_ && maxY < height_;
-    if (inside && (minY == maxY || (maxX - minX <= 1 && maxY - minY <= 1))) {
-      PolygonInside(p, minX, maxX, minY, maxY, px, px);
-      return;
-    }
+    if (inside && Small(p, minX, maxX, minY, maxY, px)) return;
     // Monotone unless the opposite corners 0, 2 both lie above 1 and 3, or
     // 1, 3 above 0 and 2.
-    const bool zigzag = std::max(y0, y2) < std::min(y1, y3) || std::max(y1, y3) < std::min(y0, y2);
+    const bool zigzag = hi02 < lo13 || hi13 < lo02;
     if (minY == maxY || zigzag ||
         (!inside && (minX < -kPenChainReach || maxX > kPenChainReach ||
                      minY < -kPenChainReach || maxY > kPenChainReach))) {
@@ -380,7 +380,8 @@ class Rasterizer {
   // chain forward from top records its run of pen pixels on every row; the
   // chain backward then paints each row from the leftmost pixel of both runs
   // to the rightmost.
-  void QuadInside(const TPoint* q, int top, int minY, int maxY, std::uint32_t px) const {
+  [[gnu::noinline]] void QuadInside(const TPoint* q, int top, int minY, int maxY,
+                                    std::uint32_t px) const {
     int lo[kQuadRows], hi[kQuadRows];
     const int bottom = QuadChain<1>(q, top, maxY, [&](int k, int l, int h) {
       lo[k] = l;
@@ -498,24 +499,33 @@ class Rasterizer {
     Segment(p[n - 1], p[0], pen);
   }
 
+  // A polygon inside the bitmap that is flat or within two by two pixels,
+  // painted; false for any other.
   template <class Points>
-  void PolygonInside(Points p, int minX, int maxX, int minY, int maxY, std::uint32_t brush,
-                     std::uint32_t pen) const {
-    const std::size_t n = p.size();
+  bool Small(Points p, int minX, int maxX, int minY, int maxY, std::uint32_t pen) const {
     if (maxY == minY) {
       // All on one row: no interior; the segments join up from end to end,
       // unless every point is the same.
       if (maxX > minX) FillPixels(Row(minY) + minX, maxX - minX + 1, pen);
-      return;
+      return true;
     }
     if (maxX - minX <= 1 && maxY - minY <= 1) {
       // Within two by two pixels every segment paints just its start, and an
       // interior pixel there would have to lie at the top end of an edge on
       // the left: a vertex, which the pen paints over.
+      const std::size_t n = p.size();
 #pragma GCC unroll 8
       for (std::size_t i = 0; i < n; ++i) Row(p[i].Y)[p[i].X] = pen;
-      return;
+      return true;
     }
+    return false;
+  }
+
+  template <class Points>
+  void PolygonInside(Points p, int minX, int maxX, int minY, int maxY, std::uint32_t brush,
+                     std::uint32_t pen) const {
+    const std::size_t n = p.size();
+    if (Small(p, minX, maxX, minY, maxY, pen)) return;
     int top;
     if (!MonotoneTop(p, minY, top)) {
       Fill(p, brush);
