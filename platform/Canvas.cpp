@@ -349,27 +349,61 @@ class Rasterizer {
     const int lo13 = std::min(y1, y3), hi13 = std::max(y1, y3);
     const int minY = std::min(lo02, lo13);
     const int maxY = std::max(hi02, hi13);
-    if (maxX < 0 || maxY < 0 || minX >= width_ || minY >= height_) return;
-    const bool inside = (minX | minY) >= 0 && maxX < width_ && maxY < height_;
-    if (inside && Small(p, minX, maxX, minY, maxY, px)) return;
+    const int width = static_cast<int>(width_), height = static_cast<int>(height_);
+    const bool inside = (minX | minY) >= 0 && maxX < width && maxY < height;
+    if (!inside && (maxX < 0 || maxY < 0 || minX >= width || minY >= height)) return;
     // Monotone unless the opposite corners 0, 2 both lie above 1 and 3, or
     // 1, 3 above 0 and 2.
     const bool zigzag = hi02 < lo13 || hi13 < lo02;
-    if (minY == maxY || zigzag ||
-        (!inside && (minX < -kPenChainReach || maxX > kPenChainReach ||
-                     minY < -kPenChainReach || maxY > kPenChainReach))) {
+    // The first topmost point, as MonotoneTop finds it.
+    const auto top = [&] { return y0 == minY ? 0 : (y1 == minY ? 1 : (y2 == minY ? 2 : 3)); };
+    if (inside) {
+      if (Small(p, minX, maxX, minY, maxY, px)) return;
+      if (zigzag) {
+        PolygonInside(p, minX, maxX, minY, maxY, px, px);
+      } else if (maxY - minY == 1) {
+        TwoRows(q, minY, px);
+      } else if (maxY - minY < kQuadRows) {
+        QuadInside(q, top(), minY, maxY, px);
+      } else {
+        OutlinedMonotone<false>(p, top(), maxY, px);
+      }
+      return;
+    }
+    if (minY == maxY || zigzag || minX < -kPenChainReach || maxX > kPenChainReach ||
+        minY < -kPenChainReach || maxY > kPenChainReach) {
       Polygon(p, px, px);
       return;
     }
-    // The first topmost point, as MonotoneTop finds it.
-    const int top = y0 == minY ? 0 : (y1 == minY ? 1 : (y2 == minY ? 2 : 3));
-    if (inside && maxY - minY < kQuadRows) {
-      QuadInside(q, top, minY, maxY, px);
-    } else if (inside) {
-      OutlinedMonotone<false>(p, top, maxY, px);
-    } else {
-      OutlinedMonotone<true>(p, top, maxY, px);
+    OutlinedMonotone<true>(p, top(), maxY, px);
+  }
+
+  // A monotone quad inside the bitmap on two rows, pen and brush alike. An
+  // edge from T on the top row to B below paints T.x + s * i for the steps
+  // i <= |dx| / 2 there and the rest below (PenChain's formula for one row),
+  // so each row is painted from the leftmost of its points and its edges'
+  // split points to the rightmost.
+  [[gnu::noinline]] void TwoRows(const TPoint* q, int y, std::uint32_t px) const {
+    int tl = std::numeric_limits<int>::max(), th = std::numeric_limits<int>::min();
+    int bl = tl, bh = th;
+    for (int i = 0; i < 4; ++i) {
+      const TPoint u = q[i], w = q[(i + 1) & 3];
+      const bool up = u.Y == y;
+      (up ? tl : bl) = std::min(up ? tl : bl, u.X);
+      (up ? th : bh) = std::max(up ? th : bh, u.X);
+      if (u.Y == w.Y) continue;
+      const TPoint t = up ? u : w, b = up ? w : u;
+      const int dx = b.X - t.X, s = dx < 0 ? -1 : 1, m = t.X + s * ((dx < 0 ? -dx : dx) / 2);
+      tl = std::min(tl, m);
+      th = std::max(th, m);
+      if (dx != 0) {
+        bl = std::min(bl, m + s);
+        bh = std::max(bh, m + s);
+      }
     }
+    std::uint32_t* const row = Row(y);
+    FillPixels(row + tl, th - tl + 1, px);
+    FillPixels(row + width_ + bl, bh - bl + 1, px);
   }
 
   // The most rows of a quad that QuadInside takes.
