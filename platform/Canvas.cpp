@@ -389,8 +389,13 @@ class Rasterizer {
     for (int i = 0; i < 4; ++i) {
       const TPoint u = q[i], w = q[(i + 1) & 3];
       const bool up = u.Y == y;
-      (up ? tl : bl) = std::min(up ? tl : bl, u.X);
-      (up ? th : bh) = std::max(up ? th : bh, u.X);
+      if (up) {
+        tl = std::min(tl, u.X);
+        th = std::max(th, u.X);
+      } else {
+        bl = std::min(bl, u.X);
+        bh = std::max(bh, u.X);
+      }
       if (u.Y == w.Y) continue;
       const TPoint t = up ? u : w, b = up ? w : u;
       const int dx = b.X - t.X, s = dx < 0 ? -1 : 1, m = t.X + s * ((dx < 0 ? -dx : dx) / 2);
