@@ -440,6 +440,7 @@ class Rasterizer {
     QuadChain<-1>(q, top, maxY, [&](int k, int l, int h) {
       l = std::min(l, lo[k]);
       h = std::max(h, hi[k]);
+      if (l > h) __builtin_unreachable();  // both runs have a pixel at least
       FillPixels(row + l, h - l + 1, px);
       row += width;
     });
