@@ -147,11 +147,3 @@ void GuiEnduranceTest::UseThenClose(bool duringDraw) {
 TEST_F(GuiEnduranceTest, ClosingThePictureWindowDuringADrawEndsTheProgram) { UseThenClose(true); }
 
 TEST_F(GuiEnduranceTest, ClosingThePictureWindowAfterUseEndsTheProgram) { UseThenClose(false); }
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  testing::InitGoogleTest(&argc, argv);
-  TApplication application(argc, argv);
-  Application->Initialize();
-  return RUN_ALL_TESTS();
-}
