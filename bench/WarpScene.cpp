@@ -1,7 +1,6 @@
 #include "bench/WarpScene.h"
 
 #include "drawing/WarpLimits.h"
-#include "platform/Conversions.h"
 #include "platform/MathRt.h"
 #include "platform/Random.h"
 
@@ -18,12 +17,7 @@ void WarpScene::Draw() {
 // The sweep and the rings of Draw_Warp_Object, step for step, keeping the
 // corners instead of painting them.
 std::vector<ScenePolygon> ScenePolygons(const WarpTexts& texts) {
-  WarpParameters p;
-  p.a = StrToFloat(texts[0]);
-  p.b = StrToInt(texts[1]);
-  p.c = StrToFloat(texts[2]);
-  p.d = StrToInt(texts[3]);
-  p.s = StrToFloat(texts[4]);
+  const WarpParameters p = ReadWarpParameters(WarpScene(texts).grid);
   CheckWarpParameters(p);
 
   SplitMix64Engine random(kBenchSeed);

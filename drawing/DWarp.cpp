@@ -1,7 +1,6 @@
 #include "drawing/DWarp.h"
 
 #include "drawing/WarpLimits.h"
-#include "platform/Conversions.h"
 #include "platform/MathRt.h"
 #include "platform/Random.h"
 
@@ -38,12 +37,7 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
     FProgressBar->SetMax(628);
   }
 
-  WarpParameters p;
-  p.a = StrToFloat(Grid.Cells(1, 0));
-  p.b = StrToInt(Grid.Cells(1, 1));
-  p.c = StrToFloat(Grid.Cells(1, 2));
-  p.d = StrToInt(Grid.Cells(1, 3));
-  p.s = StrToFloat(Grid.Cells(1, 4));
+  const WarpParameters p = ReadWarpParameters(Grid);
   CheckWarpParameters(p);
 
   TCanvas& canvas = Image.Canvas();

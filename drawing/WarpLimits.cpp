@@ -6,6 +6,7 @@
 #include <string>
 
 #include "drawing/DWarp.h"
+#include "platform/Conversions.h"
 
 namespace {
 
@@ -19,6 +20,16 @@ constexpr long double kMaxCoordinate = std::numeric_limits<std::int32_t>::max();
 std::string Label(int row) { return WarpLabels[row]; }
 
 }  // namespace
+
+WarpParameters ReadWarpParameters(const TStringGrid& Grid) {
+  WarpParameters p;
+  p.a = StrToFloat(Grid.Cells(1, 0));
+  p.b = StrToInt(Grid.Cells(1, 1));
+  p.c = StrToFloat(Grid.Cells(1, 2));
+  p.d = StrToInt(Grid.Cells(1, 3));
+  p.s = StrToFloat(Grid.Cells(1, 4));
+  return p;
+}
 
 WarpWork EstimateWarpWork(const WarpParameters& p) {
   WarpWork work;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/Exceptions.h"
+#include "platform/StringGrid.h"
 
 // Values of the warp parameters outside what the drawing can finish: refused
 // before the picture is touched, with a message naming the row and the range.
@@ -18,6 +19,10 @@ struct WarpParameters {
   std::int32_t d = 3;  // range of the random extra gap width
   long double s = 1.1L;  // warp speed
 };
+
+// The values of rows 0 to 4 of the table, converted in row order; a text that
+// is no number raises EConvertError.
+WarpParameters ReadWarpParameters(const TStringGrid& Grid);
 
 // An upper bound of the work one drawing does.
 struct WarpWork {

@@ -80,13 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (image.Picture().Empty()) Fail("no picture after a drawing");
   if (highest > 628) Fail("progress above 628");
-  WarpParameters p;
-  p.a = StrToFloat(texts[0]);
-  p.b = StrToInt(texts[1]);
-  p.c = StrToFloat(texts[2]);
-  p.d = StrToInt(texts[3]);
-  p.s = StrToFloat(texts[4]);
-  const WarpWork work = EstimateWarpWork(p);
+  const WarpWork work = EstimateWarpWork(ReadWarpParameters(grid));
   if (work.polygons > kMaxWarpPolygons) Fail("accepted beyond the polygon bound");
   // The new bitmap and the black background, then one change per polygon.
   if (paints > work.polygons + 2)
