@@ -67,6 +67,11 @@ void TApplication::ShowMainForm() {
   if (!mainForm_) return;
   mainForm_->show();
   mainForm_->activateWindow();
+  // Without a window manager nothing keeps the stay-on-top windows above the
+  // main window that has just been mapped over them.
+  for (const FormEntry& entry : forms_)
+    if (entry.form->isVisible() && entry.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+      entry.form->raise();
 }
 
 void TApplication::Run() {
