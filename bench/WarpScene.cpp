@@ -28,8 +28,9 @@ std::vector<ScenePolygon> ScenePolygons(const WarpTexts& texts) {
     const std::int32_t m = random.Random(p.b);
     const double theta1 = static_cast<double>(theta + (p.a + m) * WarpAngleUnit);
     std::int32_t color = random.Random(32);
-    const long double cosStart = Cos(theta), sinStart = Sin(theta);
-    const long double cosEnd = Cos(theta1), sinEnd = Sin(theta1);
+    long double sinStart, cosStart, sinEnd, cosEnd;
+    SinCos(theta, sinStart, cosStart);
+    SinCos(theta1, sinEnd, cosEnd);
     std::array<TPoint, 4> q{};
     q[2] = q[3] = TPoint{cx, cy};
     double r = 3.0;

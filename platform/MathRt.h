@@ -13,11 +13,9 @@ inline std::int64_t Round(long double x) {
   return static_cast<std::int64_t>(std::llrintl(x));
 }
 
-inline long double Sin(long double x) { return std::sin(x); }
-inline long double Cos(long double x) { return std::cos(x); }
-
-// Both at once. On x86 the FPU's own instruction computes them in extended
-// precision; it takes arguments below 2^63 in magnitude, the library the rest.
+// Sine and cosine at once. On x86 the FPU's own instruction computes them in
+// extended precision; it takes arguments below 2^63 in magnitude, the library
+// the rest.
 inline void SinCos(long double x, long double& sine, long double& cosine) {
 #if defined(__x86_64__) || defined(__i386__)
   if (std::fabs(x) < 0x1p62L) {
