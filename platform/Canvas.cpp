@@ -283,7 +283,16 @@ class Rasterizer {
       FillTwo(edges[0], edges[1], px);
       return;
     }
-    std::sort(edges, edges + m, [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    const auto byTop = [](const Edge& a, const Edge& b) { return a.y0 < b.y0; };
+    if (edges == local) {
+      // A few edges: insertion sort (std::sort here also trips GCC's bounds
+      // warning at -O3, which cannot see that m <= kLocalEdges).
+      for (std::size_t i = 1; i < m; ++i)
+        for (std::size_t j = i; j > 0 && byTop(edges[j], edges[j - 1]); --j)
+          std::swap(edges[j], edges[j - 1]);
+    } else {
+      std::sort(edges, edges + m, byTop);
+    }
     Scan(edges, m, px, scratch);
   }
 

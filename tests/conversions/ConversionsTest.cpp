@@ -162,7 +162,7 @@ class Decimal {
     if (e >= 0) return digits;
     const auto fraction = static_cast<std::size_t>(-e);
     if (digits.size() <= fraction) digits.insert(0, fraction + 1 - digits.size(), '0');
-    digits.insert(digits.size() - fraction, ".");
+    digits.insert(digits.end() - static_cast<std::ptrdiff_t>(fraction), '.');
     return digits;
   }
 
