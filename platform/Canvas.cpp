@@ -371,9 +371,9 @@ class Rasterizer {
       if (zigzag) {
         PolygonInside(p, minX, maxX, minY, maxY, px, px);
       } else if (maxY - minY == 1) {
-        TwoRows(q, minY, px);
+        TwoRows(Row(minY), width_, q, minY, px);
       } else if (maxY - minY < kQuadRows) {
-        QuadInside(q, top(), minY, maxY, px);
+        QuadInside(Row(minY), width_, q, top(), maxY - minY, px);
       } else {
         OutlinedMonotone<false>(p, top(), maxY, px);
       }
@@ -392,7 +392,8 @@ class Rasterizer {
   // i <= |dx| / 2 there and the rest below (PenChain's formula for one row),
   // so each row is painted from the leftmost of its points and its edges'
   // split points to the rightmost.
-  [[gnu::noinline]] void TwoRows(const TPoint* q, int y, std::uint32_t px) const {
+  [[gnu::noinline]] static void TwoRows(std::uint32_t* row, std::ptrdiff_t width, const TPoint* q,
+                                        int y, std::uint32_t px) {
     int tl = std::numeric_limits<int>::max(), th = std::numeric_limits<int>::min();
     int bl = tl, bh = th;
     for (int i = 0; i < 4; ++i) {
@@ -415,9 +416,8 @@ class Rasterizer {
         bh = std::max(bh, m + s);
       }
     }
-    std::uint32_t* const row = Row(y);
     FillPixels(row + tl, th - tl + 1, px);
-    FillPixels(row + width_ + bl, bh - bl + 1, px);
+    FillPixels(row + width + bl, bh - bl + 1, px);
   }
 
   // The most rows of a quad that QuadInside takes.
@@ -428,8 +428,10 @@ class Rasterizer {
   // chain forward from top records its run of pen pixels on every row; the
   // chain backward then paints each row from the leftmost pixel of both runs
   // to the rightmost.
-  [[gnu::noinline]] void QuadInside(const TPoint* q, int top, int minY, int maxY,
-                                    std::uint32_t px) const {
+  // row is the top row, k the bottom row's index.
+  [[gnu::noinline]] static void QuadInside(std::uint32_t* row, std::ptrdiff_t width, const TPoint* q,
+                                           int top, int k, std::uint32_t px) {
+    const int maxY = q[top].Y + k;
     int lo[kQuadRows], hi[kQuadRows];
     const int bottom = QuadChain<1>(q, top, maxY, [&](int k, int l, int h) {
       lo[k] = l;
@@ -437,15 +439,11 @@ class Rasterizer {
     });
     // The bottom row also holds the level segments from there on to the
     // backward chain's end.
-    const int k = maxY - minY;
     for (int i = (bottom + 1) & 3; q[i].Y == maxY; i = (i + 1) & 3) {
       lo[k] = std::min(lo[k], q[i].X);
       hi[k] = std::max(hi[k], q[i].X);
     }
-    // The rows come in order, once each. Locals: the pixel stores could
-    // alias members.
-    std::uint32_t* row = Row(minY);
-    const std::ptrdiff_t width = width_;
+    // The rows come in order, once each.
     QuadChain<-1>(q, top, maxY, [&](int k, int l, int h) {
       l = std::min(l, lo[k]);
       h = std::max(h, hi[k]);
