@@ -1,6 +1,7 @@
 #include "platform/Canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstddef>
 #include <cstdint>
@@ -373,7 +374,7 @@ class Rasterizer {
       } else if (maxY - minY == 1) {
         TwoRows(Row(minY), width_, q, minY, px);
       } else if (maxY - minY < kQuadRows) {
-        QuadInside(Row(minY), width_, q, top(), maxY - minY, px);
+        QuadInside(Row(minY), width_, q, top(), maxY, px);
       } else {
         OutlinedMonotone<false>(p, top(), maxY, px);
       }
@@ -425,26 +426,33 @@ class Rasterizer {
 
   // A monotone quad inside the bitmap, pen and brush alike, top its first
   // topmost point: the pixels of OutlinedMonotone, with less set-up. The
-  // chain forward from top records its run of pen pixels on every row; the
-  // chain backward then paints each row from the leftmost pixel of both runs
-  // to the rightmost.
-  // row is the top row, k the bottom row's index.
+  // side forward from top down to a bottommost point records its run of pen
+  // pixels on every row; the side backward then paints each row from the
+  // leftmost pixel of both runs to the rightmost. row is the top row.
   [[gnu::noinline]] static void QuadInside(std::uint32_t* row, std::ptrdiff_t width, const TPoint* q,
-                                           int top, int k, std::uint32_t px) {
-    const int maxY = q[top].Y + k;
+                                           int top, int maxY, std::uint32_t px) {
+    const TPoint a = q[top], b = q[(top + 1) & 3], c = q[(top + 2) & 3], d = q[(top + 3) & 3];
+    // Monotone: the sides meet at c, or at b or d when c lies higher.
+    if (c.Y == maxY) {
+      QuadSides<3, 3>({a, b, c}, {a, d, c}, row, width, px);
+    } else if (b.Y == maxY) {
+      QuadSides<2, 4>({a, b}, {a, d, c, b}, row, width, px);
+    } else {
+      QuadSides<4, 2>({a, b, c, d}, {a, d}, row, width, px);
+    }
+  }
+
+  template <std::size_t N, std::size_t M>
+  [[gnu::always_inline]] static void QuadSides(const std::array<TPoint, N>& forward,
+                                               const std::array<TPoint, M>& backward, std::uint32_t* row,
+                                               std::ptrdiff_t width, std::uint32_t px) {
     int lo[kQuadRows], hi[kQuadRows];
-    const int bottom = QuadChain<1>(q, top, maxY, [&](int k, int l, int h) {
+    QuadSide(forward, [&](int k, int l, int h) {
       lo[k] = l;
       hi[k] = h;
     });
-    // The bottom row also holds the level segments from there on to the
-    // backward chain's end.
-    for (int i = (bottom + 1) & 3; q[i].Y == maxY; i = (i + 1) & 3) {
-      lo[k] = std::min(lo[k], q[i].X);
-      hi[k] = std::max(hi[k], q[i].X);
-    }
     // The rows come in order, once each.
-    QuadChain<-1>(q, top, maxY, [&](int k, int l, int h) {
+    QuadSide(backward, [&](int k, int l, int h) {
       l = std::min(l, lo[k]);
       h = std::max(h, hi[k]);
       if (l > h) __builtin_unreachable();  // both runs have a pixel at least
@@ -453,50 +461,46 @@ class Rasterizer {
     });
   }
 
-  // Walks one chain of a monotone quad from its topmost point q[i] along
-  // Dir down to the first point at maxY, handing emit(k, l, h) the run
-  // [l, h] of the chain's pen pixels on every row q[i].Y + k, once each, in
-  // order. Gives the index of the chain's last point.
-  template <int Dir, class Emit>
-  static int QuadChain(const TPoint* q, int i, int maxY, Emit emit) {
-    TPoint u = q[i];
-    const int y0 = u.Y;
-    int l = u.X, h = u.X;  // the run on row u.Y so far
-    while (true) {
-      i = (i + Dir) & 3;
-      const TPoint w = q[i];
-      if (w.Y == u.Y) {
-        l = std::min(l, w.X);
-        h = std::max(h, w.X);
-        u = w;
-        continue;
+  // A side of a monotone quad, its points going down (or level) from the
+  // top to a bottommost one: emit(k, l, h) gets the run [l, h] of its pen
+  // pixels on every row top.Y + k, once each, in order.
+  template <std::size_t N, class Emit>
+  [[gnu::always_inline]] static void QuadSide(const std::array<TPoint, N>& side, Emit emit) {
+    const int y0 = side[0].Y;
+    int l = side[0].X, h = l;  // the run on the current row so far
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i + 1 < N; ++i) SideEdge(side[i], side[i + 1], y0, l, h, emit);
+    emit(side[N - 1].Y - y0, l, h);
+  }
+
+  // The edge u -> w of a side, going down or level, after the rows above
+  // u.Y: its first row joins the run so far [l, h], which it hands on; its
+  // last row starts the next one.
+  template <class Emit>
+  [[gnu::always_inline]] static void SideEdge(TPoint u, TPoint w, int y0, int& l, int& h, Emit& emit) {
+    if (w.Y == u.Y) {
+      l = std::min(l, w.X);
+      h = std::max(h, w.X);
+      return;
+    }
+    const int k0 = u.Y - y0, k1 = w.Y - y0;
+    PenStep e;
+    int a, b;
+    if (e.Start(u, w)) {
+      emit(k0, l, h);
+      for (int k = k0 + 1; k < k1; ++k) {
+        e.RunOf<true>(a, b);
+        emit(k, a, b);
       }
-      // The edge u -> w going down: its first row joins the run so far, its
-      // last row starts the next one.
-      const int k0 = u.Y - y0, k1 = w.Y - y0;
-      PenStep e;
-      int a, b;
-      if (e.Start(u, w)) {
-        emit(k0, l, h);
-        for (int k = k0 + 1; k < k1; ++k) {
-          e.RunOf<true>(a, b);
-          emit(k, a, b);
-        }
-        l = h = w.X;
-      } else {
-        emit(k0, std::min(l, e.v), std::max(h, e.v));
-        for (int k = k0 + 1; k < k1; ++k) {
-          e.RunOf<false>(a, b);
-          emit(k, a, b);
-        }
-        l = std::min(e.v + e.s, w.X);
-        h = std::max(e.v + e.s, w.X);
+      l = h = w.X;
+    } else {
+      emit(k0, std::min(l, e.v), std::max(h, e.v));
+      for (int k = k0 + 1; k < k1; ++k) {
+        e.RunOf<false>(a, b);
+        emit(k, a, b);
       }
-      u = w;
-      if (u.Y == maxY) {
-        emit(maxY - y0, l, h);
-        return i;
-      }
+      l = std::min(e.v + e.s, w.X);
+      h = std::max(e.v + e.s, w.X);
     }
   }
 
