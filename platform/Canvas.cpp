@@ -110,16 +110,19 @@ constexpr int kPenChainReach = 1 << 14;
 // the row. A flat one has a run a row, and v is where the run ends: the last
 // step i of row j is floor((2*a*(j + 1) - a) / (2*dy)).
 // The stepping state of a PenChain edge, apart so that a row loop can keep it
-// in locals (pixel stores may alias the chain's ints).
-struct PenStep {
-  int v, r, inc, mod, q0, s;
+// in locals (pixel stores may alias the chain's ints). In Int: int for
+// PenChain, std::ptrdiff_t for QuadInside, whose runs then index a row
+// without widening.
+template <class Int>
+struct PenStepOf {
+  Int v, r, inc, mod, q0, s;
 
   // Set up on the top row of the edge u -> w, u.Y < w.Y; true when steep.
   // On a flat edge v is where the top row's run ends.
   bool Start(TPoint u, TPoint w) {
-    const int dx = w.X - u.X;
-    const int dy = w.Y - u.Y;
-    const int adx = dx < 0 ? -dx : dx;
+    const Int dx = Int{w.X} - u.X;
+    const Int dy = Int{w.Y} - u.Y;
+    const Int adx = dx < 0 ? -dx : dx;
     s = dx < 0 ? -1 : 1;  // unused when dx = 0: inc is 0, r never wraps
     mod = 2 * dy;
     if (adx <= dy) {
@@ -130,9 +133,9 @@ struct PenStep {
       return true;
     }
     // adx = k * mod + rem; 2 * adx = (2 * k + carry) * mod + inc.
-    const int k = adx / mod;
-    const int rem = adx - k * mod;
-    const int carry = 2 * rem >= mod;
+    const Int k = adx / mod;
+    const Int rem = adx - k * mod;
+    const Int carry = 2 * rem >= mod;
     q0 = s * (2 * k + carry);
     inc = 2 * rem - carry * mod;
     r = rem;
@@ -142,7 +145,7 @@ struct PenStep {
 
   // The run on the next row inside the edge.
   template <bool Steep>
-  void RunOf(int& l, int& h) {
+  void RunOf(Int& l, Int& h) {
     if constexpr (Steep) {
       r += inc;
       if (r >= mod) {
@@ -151,7 +154,7 @@ struct PenStep {
       }
       l = h = v;
     } else {
-      const int from = v + s;
+      const Int from = v + s;
       v += q0;
       r += inc;
       if (r >= mod) {
@@ -163,6 +166,8 @@ struct PenStep {
     }
   }
 };
+
+using PenStep = PenStepOf<int>;
 
 struct PenChain : PenStep {
   int i;  // the vertex at the lower end of the current edge
@@ -447,14 +452,14 @@ class Rasterizer {
                                                const std::array<TPoint, M>& backward, std::uint32_t* row,
                                                std::ptrdiff_t width, std::uint32_t px) {
     int lo[kQuadRows], hi[kQuadRows];
-    QuadSide(forward, [&](int k, int l, int h) {
-      lo[k] = l;
-      hi[k] = h;
+    QuadSide(forward, [&](int k, std::ptrdiff_t l, std::ptrdiff_t h) {
+      lo[k] = static_cast<int>(l);
+      hi[k] = static_cast<int>(h);
     });
     // The rows come in order, once each.
-    QuadSide(backward, [&](int k, int l, int h) {
-      l = std::min(l, lo[k]);
-      h = std::max(h, hi[k]);
+    QuadSide(backward, [&](int k, std::ptrdiff_t l, std::ptrdiff_t h) {
+      l = std::min<std::ptrdiff_t>(l, lo[k]);
+      h = std::max<std::ptrdiff_t>(h, hi[k]);
       if (l > h) __builtin_unreachable();  // both runs have a pixel at least
       FillPixels(row + l, h - l + 1, px);
       row += width;
@@ -467,7 +472,7 @@ class Rasterizer {
   template <std::size_t N, class Emit>
   [[gnu::always_inline]] static void QuadSide(const std::array<TPoint, N>& side, Emit emit) {
     const int y0 = side[0].Y;
-    int l = side[0].X, h = l;  // the run on the current row so far
+    std::ptrdiff_t l = side[0].X, h = l;  // the run on the current row so far
 #pragma GCC unroll 4
     for (std::size_t i = 0; i + 1 < N; ++i) SideEdge(side[i], side[i + 1], y0, l, h, emit);
     emit(side[N - 1].Y - y0, l, h);
@@ -477,15 +482,16 @@ class Rasterizer {
   // u.Y: its first row joins the run so far [l, h], which it hands on; its
   // last row starts the next one.
   template <class Emit>
-  [[gnu::always_inline]] static void SideEdge(TPoint u, TPoint w, int y0, int& l, int& h, Emit& emit) {
+  [[gnu::always_inline]] static void SideEdge(TPoint u, TPoint w, int y0, std::ptrdiff_t& l, std::ptrdiff_t& h,
+                                              Emit& emit) {
     if (w.Y == u.Y) {
-      l = std::min(l, w.X);
-      h = std::max(h, w.X);
+      l = std::min<std::ptrdiff_t>(l, w.X);
+      h = std::max<std::ptrdiff_t>(h, w.X);
       return;
     }
     const int k0 = u.Y - y0, k1 = w.Y - y0;
-    PenStep e;
-    int a, b;
+    PenStepOf<std::ptrdiff_t> e;
+    std::ptrdiff_t a, b;
     if (e.Start(u, w)) {
       emit(k0, l, h);
       for (int k = k0 + 1; k < k1; ++k) {
@@ -499,8 +505,8 @@ class Rasterizer {
         e.RunOf<false>(a, b);
         emit(k, a, b);
       }
-      l = std::min(e.v + e.s, w.X);
-      h = std::max(e.v + e.s, w.X);
+      l = std::min<std::ptrdiff_t>(e.v + e.s, w.X);
+      h = std::max<std::ptrdiff_t>(e.v + e.s, w.X);
     }
   }
 
