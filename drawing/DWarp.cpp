@@ -1,5 +1,8 @@
 #include "drawing/DWarp.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "drawing/WarpLimits.h"
 #include "platform/MathRt.h"
 #include "platform/Random.h"
@@ -18,6 +21,43 @@ constexpr std::array<TColor, 32> MakeWarpColors() {
 }
 
 constexpr int kTableRows = 8;
+
+// One wedge's rings from the centre out.
+struct WedgeRings {
+  std::int32_t CX, CY;
+  long double sinStart, cosStart, sinEnd, cosEnd;
+  long double Speed;
+
+  // With Fits, every corner is known to round into 32 bits, and the FPU
+  // stores it straight into the point; otherwise the rounded 64-bit value is
+  // cut to 32 bits.
+  template <bool Fits>
+  void Paint(TCanvas& canvas, std::int32_t ColorIndex) const {
+    const auto round = [](std::int32_t& to, long double x) {
+      if constexpr (Fits) {
+        RoundInto(to, x);
+      } else {
+        to = static_cast<std::int32_t>(Round(x));
+      }
+    };
+    std::array<TPoint, 4> p{};
+    p[2] = p[3] = TPoint{CX, CY};
+    double r = 3.0;
+    do {
+      r = static_cast<double>(r * Speed);
+      p[0] = p[3];
+      p[1] = p[2];
+      round(p[3].X, CX + cosStart * r);
+      round(p[3].Y, CY + sinStart * r);
+      round(p[2].X, CX + cosEnd * r);
+      round(p[2].Y, CY + sinEnd * r);
+      canvas.Brush.Color = WarpColors[ColorIndex];
+      canvas.Pen.Color = WarpColors[ColorIndex];
+      canvas.Polygon(p);
+      if (--ColorIndex < 0) ColorIndex = 31;
+    } while (r <= WarpLastRadius);
+  }
+};
 
 }  // namespace
 
@@ -62,26 +102,23 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
 void Draw_Warp_Object::DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY,
                                  double StartAngle, double EndAngle, std::int32_t ColorIndex,
                                  long double Speed) {
+  WedgeRings rings;
+  rings.CX = CX;
+  rings.CY = CY;
+  SinCos(StartAngle, rings.sinStart, rings.cosStart);
+  SinCos(EndAngle, rings.sinEnd, rings.cosEnd);
+  rings.Speed = Speed;
+  // Every radius stays within WarpLastRadius * |Speed| (the ring past the
+  // last radius), or WarpLastRadius * Speed^2 when the sign alternates.
+  const long double s = std::fabs(Speed);
+  const long double reach = WarpLastRadius * s * std::max(1.0L, s) +
+                            std::max(std::fabs(static_cast<long double>(CX)),
+                                     std::fabs(static_cast<long double>(CY)));
   TCanvas& canvas = Image.Canvas();
-  long double sinStart, cosStart, sinEnd, cosEnd;
-  SinCos(StartAngle, sinStart, cosStart);
-  SinCos(EndAngle, sinEnd, cosEnd);
-
   ColorIndex = ((ColorIndex % 32) + 32) % 32;
-  std::array<TPoint, 4> p{};
-  p[2] = p[3] = TPoint{CX, CY};
-  double r = 3.0;
-  do {
-    r = static_cast<double>(r * Speed);
-    p[0] = p[3];
-    p[1] = p[2];
-    p[3] = {static_cast<std::int32_t>(Round(CX + cosStart * r)),
-            static_cast<std::int32_t>(Round(CY + sinStart * r))};
-    p[2] = {static_cast<std::int32_t>(Round(CX + cosEnd * r)),
-            static_cast<std::int32_t>(Round(CY + sinEnd * r))};
-    canvas.Brush.Color = WarpColors[ColorIndex];
-    canvas.Pen.Color = WarpColors[ColorIndex];
-    canvas.Polygon(p);
-    if (--ColorIndex < 0) ColorIndex = 31;
-  } while (r <= WarpLastRadius);
+  if (reach < 0x1p31L - 1) {
+    rings.Paint<true>(canvas, ColorIndex);
+  } else {
+    rings.Paint<false>(canvas, ColorIndex);
+  }
 }

@@ -13,6 +13,16 @@ inline std::int64_t Round(long double x) {
   return static_cast<std::int64_t>(std::llrintl(x));
 }
 
+// Round(x) into a 32-bit integer, for an x known to round into its range. On
+// x86 the FPU stores the rounded value itself, in the same rounding mode.
+inline void RoundInto(std::int32_t& to, long double x) {
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__("fistpl %0" : "=m"(to) : "t"(x) : "st");
+#else
+  to = static_cast<std::int32_t>(Round(x));
+#endif
+}
+
 // Sine and cosine at once. On x86 the FPU's own instruction computes them in
 // extended precision; it takes arguments below 2^63 in magnitude, the library
 // the rest.

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
 #include "drawing/DWarp.h"
 #include "platform/Conversions.h"
 #include "platform/Exceptions.h"
+#include "platform/MathRt.h"
 #include "platform/Random.h"
 #include "tests/support/CommandList.h"
 #include "tests/support/ScriptedEngine.h"
@@ -138,6 +140,45 @@ TEST(Warp, RedrawsTheRecordedDefaultPicture) {
     }
   EXPECT_GT(black, 640 * 400 / 10);
   EXPECT_EQ(white, 0);
+}
+
+// DrawWedge against its loop written out with Round and a cut to 32 bits:
+// speeds whose corners all round into 32 bits, both signs, and one whose only
+// ring reaches 2^32 past the centre, where only the cut brings the corner
+// back into the picture.
+TEST(Warp, WedgeCornersAreRoundedAndCutTo32Bits) {
+  struct Case {
+    long double speed;
+    double start, end;
+  };
+  for (const Case c : {Case{1.1L, 0.3, 0.35}, Case{-1.1L, 2.0, 2.1}, Case{-2000.0L, 4.0, 4.02},
+                       Case{0x1p32L / 3, 0.0, 0.05}}) {
+    TImage image(640, 400);
+    Draw_Warp_Object warp(0);
+    warp.DrawWedge(image, 320, 200, c.start, c.end, 7, c.speed);
+
+    TBitmap expected(640, 400);
+    TCanvas canvas(expected);
+    long double sinStart, cosStart, sinEnd, cosEnd;
+    SinCos(c.start, sinStart, cosStart);
+    SinCos(c.end, sinEnd, cosEnd);
+    const auto cut = [](long double x) { return static_cast<std::int32_t>(Round(x)); };
+    std::array<TPoint, 4> p{};
+    p[2] = p[3] = TPoint{320, 200};
+    int color = 7;
+    double r = 3.0;
+    do {
+      r = static_cast<double>(r * c.speed);
+      p[0] = p[3];
+      p[1] = p[2];
+      p[3] = {cut(320 + cosStart * r), cut(200 + sinStart * r)};
+      p[2] = {cut(320 + cosEnd * r), cut(200 + sinEnd * r)};
+      canvas.Brush.Color = canvas.Pen.Color = WarpColors[color];
+      canvas.Polygon(p);
+      color = (color + 31) % 32;
+    } while (r <= WarpLastRadius);
+    EXPECT_TRUE(SamePixels(*image.Picture().Bitmap(), expected)) << static_cast<double>(c.speed);
+  }
 }
 
 TEST(Warp, DefaultsGiveNarrowWedgesOf54RingsAndProgressUpTo628) {
