@@ -36,7 +36,7 @@ constexpr i64 Clamp(i64 v, i64 lo, i64 hi) { return v < lo ? lo : (v > hi ? hi :
 
 // Fills count pixels from p, up to four pixels per store; the two stores of
 // a short run, and the last one of a long run, may overlap.
-inline void FillPixels(std::uint32_t* p, i64 count, std::uint32_t px) {
+[[gnu::always_inline]] inline void FillPixels(std::uint32_t* p, i64 count, std::uint32_t px) {
   using Quad = std::uint32_t __attribute__((vector_size(16)));
   const Quad quad = {px, px, px, px};
   if (count <= 2) {
@@ -119,7 +119,7 @@ struct PenStepOf {
 
   // Set up on the top row of the edge u -> w, u.Y < w.Y; true when steep.
   // On a flat edge v is where the top row's run ends.
-  bool Start(TPoint u, TPoint w) {
+  [[gnu::always_inline]] bool Start(TPoint u, TPoint w) {
     const Int dx = Int{w.X} - u.X;
     const Int dy = Int{w.Y} - u.Y;
     const Int adx = dx < 0 ? -dx : dx;
@@ -145,7 +145,7 @@ struct PenStepOf {
 
   // The run on the next row inside the edge.
   template <bool Steep>
-  void RunOf(Int& l, Int& h) {
+  [[gnu::always_inline]] void RunOf(Int& l, Int& h) {
     if constexpr (Steep) {
       r += inc;
       if (r >= mod) {
