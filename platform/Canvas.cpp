@@ -52,11 +52,15 @@ constexpr i64 Clamp(i64 v, i64 lo, i64 hi) { return v < lo ? lo : (v > hi ? hi :
     std::memcpy(p + count - 4, &quad, 16);
   } else {
     std::uint32_t* const last = p + count - 4;
-    for (; p + 16 <= last; p += 16) {
+    for (; p + 32 <= last; p += 32) {
       std::memcpy(p, &quad, 16);
       std::memcpy(p + 4, &quad, 16);
       std::memcpy(p + 8, &quad, 16);
       std::memcpy(p + 12, &quad, 16);
+      std::memcpy(p + 16, &quad, 16);
+      std::memcpy(p + 20, &quad, 16);
+      std::memcpy(p + 24, &quad, 16);
+      std::memcpy(p + 28, &quad, 16);
     }
     for (; p < last; p += 4) std::memcpy(p, &quad, 16);
     std::memcpy(last, &quad, 16);
@@ -228,8 +232,9 @@ struct Scratch {
 
 class Rasterizer {
  public:
+  // An empty bitmap's row 0 is its data(), null or not: never read.
   explicit Rasterizer(TBitmap& bitmap)
-      : pixels_(bitmap.Height() > 0 ? bitmap.ScanLine(0) : nullptr),
+      : pixels_(bitmap.ScanLine(0)),
         width_(bitmap.Width()),
         height_(bitmap.Height()) {}
 
