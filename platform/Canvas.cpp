@@ -439,9 +439,26 @@ class Rasterizer {
   // side forward from top down to a bottommost point records its run of pen
   // pixels on every row; the side backward then paints each row from the
   // leftmost pixel of both runs to the rightmost. row is the top row.
-  [[gnu::noinline]] static void QuadInside(std::uint32_t* row, std::ptrdiff_t width, const TPoint* q,
-                                           int top, int maxY, std::uint32_t px) {
-    const TPoint a = q[top], b = q[(top + 1) & 3], c = q[(top + 2) & 3], d = q[(top + 3) & 3];
+  static void QuadInside(std::uint32_t* row, std::ptrdiff_t width, const TPoint* q, int top, int maxY,
+                         std::uint32_t px) {
+    switch (top) {
+      case 0:
+        return QuadInsideFrom<0>(row, width, q, maxY, px);
+      case 1:
+        return QuadInsideFrom<1>(row, width, q, maxY, px);
+      case 2:
+        return QuadInsideFrom<2>(row, width, q, maxY, px);
+      default:
+        return QuadInsideFrom<3>(row, width, q, maxY, px);
+    }
+  }
+
+  // One copy for each first topmost corner, so that the order of the
+  // corners is known when compiled.
+  template <int Top>
+  [[gnu::noinline]] static void QuadInsideFrom(std::uint32_t* row, std::ptrdiff_t width, const TPoint* q,
+                                               int maxY, std::uint32_t px) {
+    const TPoint a = q[Top], b = q[(Top + 1) & 3], c = q[(Top + 2) & 3], d = q[(Top + 3) & 3];
     // Monotone: the sides meet at c, or at b or d when c lies higher.
     if (c.Y == maxY) {
       QuadSides<3, 3>({a, b, c}, {a, d, c}, row, width, px);
@@ -452,17 +469,20 @@ class Rasterizer {
     }
   }
 
+  // Everything here and in QuadSide is inlined, the emit lambdas too: the
+  // compiler's own budget would leave some of it out of line in some of the
+  // copies above, at a third more instructions.
   template <std::size_t N, std::size_t M>
   [[gnu::always_inline]] static void QuadSides(const std::array<TPoint, N>& forward,
                                                const std::array<TPoint, M>& backward, std::uint32_t* row,
                                                std::ptrdiff_t width, std::uint32_t px) {
     int lo[kQuadRows], hi[kQuadRows];
-    QuadSide(forward, [&](int k, std::ptrdiff_t l, std::ptrdiff_t h) {
+    QuadSide(forward, [&](int k, std::ptrdiff_t l, std::ptrdiff_t h) __attribute__((always_inline)) {
       lo[k] = static_cast<int>(l);
       hi[k] = static_cast<int>(h);
     });
     // The rows come in order, once each.
-    QuadSide(backward, [&](int k, std::ptrdiff_t l, std::ptrdiff_t h) {
+    QuadSide(backward, [&](int k, std::ptrdiff_t l, std::ptrdiff_t h) __attribute__((always_inline)) {
       l = std::min<std::ptrdiff_t>(l, lo[k]);
       h = std::max<std::ptrdiff_t>(h, hi[k]);
       if (l > h) __builtin_unreachable();  // both runs have a pixel at least
