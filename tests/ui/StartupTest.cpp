@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/Conversions.h"
-#include "tests/gui/ProgramFixture.h"
+#include "tests/ui/ProgramFixture.h"
 
 using Strings = std::vector<std::string>;
 
@@ -19,7 +19,7 @@ TEST(ApplicationTitle, IsTheFileNameCutAtItsFirstDotWithTheRestInLowerCase) {
       {"/tmp/.hidden", ""},
   };
   for (const auto& [path, title] : cases) EXPECT_EQ(ApplicationTitle(path), title) << path.toStdString();
-  EXPECT_EQ(Application->Title(), "gui_tests");
+  EXPECT_EQ(Application->Title(), "ui_tests");
 }
 
 TEST_F(ProgramTest, StartUpCreatesInOrderAndShowsTheControllerFirst) {

@@ -1,4 +1,4 @@
-#include "tests/gui/ProgramFixture.h"
+#include "tests/ui/ProgramFixture.h"
 
 #include <QApplication>
 #include <QEvent>

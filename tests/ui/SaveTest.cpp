@@ -14,7 +14,7 @@
 
 #include "platform/BmpFile.h"
 #include "platform/FileWriter.h"
-#include "tests/gui/ProgramFixture.h"
+#include "tests/ui/ProgramFixture.h"
 
 namespace {
 
@@ -195,7 +195,7 @@ TEST_F(SaveTest, AFileThatCannotBeCreatedIsReportedAndLeavesTheOldFile) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "ファイル " + name + " を作成できません.");
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(boxes[0].title, "gui_tests");
+    EXPECT_EQ(boxes[0].title, "ui_tests");
   }
   EXPECT_EQ(ReadAll(In("old.bmp")), "old contents");
   EXPECT_EQ(Files(), QStringList{"old.bmp"});

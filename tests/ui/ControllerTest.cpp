@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "drawing/DWarp.h"
-#include "tests/gui/ProgramFixture.h"
+#include "tests/ui/ProgramFixture.h"
 
 TEST_F(ProgramTest, ControllerHoldsEveryControlAtItsPlace) {
   struct Case {

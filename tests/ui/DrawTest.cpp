@@ -11,7 +11,7 @@
 
 #include "platform/Exceptions.h"
 
-#include "tests/gui/ProgramFixture.h"
+#include "tests/ui/ProgramFixture.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST_F(DrawTest, ABadValueIsReportedAndLeavesThePictureAndNoWaitingWindow) {
     log_.clear();
     const std::vector<ShownBox> boxes = ClickDraw();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].title, "gui_tests");
+    EXPECT_EQ(boxes[0].title, "ui_tests");
     EXPECT_EQ(boxes[0].text, c.message);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(boxes[0].buttons, QMessageBox::Ok);
