@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in build-bench/, prints the times per picture (ours
-# and QPainter side by side), then counts the instructions of one default
-# Draw with callgrind. Extra arguments go to soramika-bench, e.g.
+# Builds the Release configuration, the one the package and an install ship,
+# with the benchmarks in build-bench/; prints the times per picture (ours and
+# QPainter side by side), counts the instructions of one default Draw with
+# callgrind, then times the program as a user sees it on a real X server
+# (bench/screen_times.py: start-up against a one-label Qt program, Draw press
+# to the new picture). Extra arguments go to soramika-bench, e.g.
 # --benchmark_filter=default.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$root/build-bench
-"$root/scripts/deps.sh"
-"$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORAMIKA_BENCH=ON \
-  -DSORAMIKA_TESTS=OFF -DSORAMIKA_GUI=OFF
+"$root/scripts/deps.sh" --bench
+"$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=Release -DSORAMIKA_BENCH=ON \
+  -DSORAMIKA_TESTS=OFF
 
 echo "== Time per picture (CanvasVsQPainter: the time is ours; QPainter_ms and ours/QPainter beside it)"
 "$dir/bench/soramika-bench" "$@"
@@ -21,3 +24,5 @@ valgrind --tool=callgrind --callgrind-out-file="$out" \
   "$dir/bench/draw_once" 2>&1 | grep -E 'Collected' || true
 total=$(callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}')
 echo "instructions per default Draw: $total"
+
+/usr/bin/python3 "$root/bench/screen_times.py" "$dir/app/soramika-03" "$dir/bench/label-baseline"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need.
+# Installs the Debian packages the build, the program and the tests need;
+# with --bench also what scripts/bench.sh needs to time the program on a
+# real X server (a window manager, the X protocol for Python, screenshots).
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,9 @@ packages=(
   xvfb xauth
   desktop-file-utils appstream dpkg-dev file man-db
 )
+if [ "${1:-}" = --bench ]; then
+  packages+=(openbox python3-xlib x11-utils imagemagick)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,10 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "drawing/DWarp.h"
+#include "drawing/WarpLimits.h"
 #include "platform/qt/Application.h"
 #include "ui/uMain.h"
 #include "ui/uMatu.h"
@@ -35,6 +38,31 @@ QPushButton* NewButton(QWidget* parent, const QString& text, const QRect& bounds
   button->setGeometry(bounds);
   button->setAutoDefault(false);
   return button;
+}
+
+// A drawing from this long on (milliseconds) is worth watching in the
+// waiting window.
+constexpr long double kWatchedMs = 100;
+// Each bound of the work estimate stands for about five seconds of drawing.
+constexpr long double kMsAtWorkBound = 5000;
+
+// Whether the drawing will take long enough for a person to watch its
+// progress, by the work estimate of the values in the table. Values that are
+// no number or that the drawing refuses end it at once; the drawing itself
+// raises their error.
+bool Watched(const Draw_Object& type, const TStringGrid& Grid) {
+  const auto* warp = dynamic_cast<const Draw_Warp_Object*>(&type);
+  if (!warp) return true;
+  WarpParameters p;
+  try {
+    p = ReadWarpParameters(Grid);
+  } catch (const EConvertError&) {
+    return false;
+  }
+  const WarpWork work = EstimateWarpWork(p);
+  const long double ms =
+      kMsAtWorkBound * std::max(work.polygons / kMaxWarpPolygons, work.pixels / kMaxWarpPixels);
+  return ms >= kWatchedMs && ms <= kMsAtWorkBound;
 }
 
 }  // namespace
@@ -135,6 +163,7 @@ void TfrmDialog::Select_Draw_Object() {
 void TfrmDialog::btnDrawClick() {
   if (Combobox->ItemIndex() < 0) return;
   auto* type = static_cast<Draw_Object*>(Combobox->Objects(Combobox->ItemIndex()));
+  frmMatu->WaitForScreenOnShow(Watched(*type, *Grid));
   frmMatu->show();
   const THideOnExit hide(frmMatu);
   type->Draw(*Grid, *frmMain->Image);
