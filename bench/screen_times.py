@@ -20,6 +20,7 @@ import sys
 import time
 
 from Xlib import X, Xatom, display as xdisplay
+from Xlib.error import XError
 from Xlib.ext import damage, xtest
 
 CONTROLLER = "こんとろーら"
@@ -73,7 +74,8 @@ class Watcher:
 
     def __init__(self, name):
         self.d = xdisplay.Display(name)
-        # Windows may vanish between an event and a request about them.
+        # Windows may vanish between an event and a request about them; a
+        # request with a reply raises instead.
         self.d.set_error_handler(lambda *args: None)
         self.d.damage_query_version()
         self.damage_event = self.d.extension_event.DamageNotify
@@ -94,9 +96,12 @@ class Watcher:
 
     def read_title(self, wid):
         entry = self.windows[wid]
-        prop = entry[0].get_full_property(self.net_wm_name, self.utf8)
-        if prop is None:
-            prop = entry[0].get_full_property(Xatom.WM_NAME, X.AnyPropertyType)
+        try:
+            prop = entry[0].get_full_property(self.net_wm_name, self.utf8)
+            if prop is None:
+                prop = entry[0].get_full_property(Xatom.WM_NAME, X.AnyPropertyType)
+        except XError:
+            return
         if prop is not None:
             value = prop.value
             entry[1] = value.decode("utf-8", "replace") if isinstance(value, bytes) else value

@@ -165,8 +165,13 @@ void TfrmDialog::btnDrawClick() {
   auto* type = static_cast<Draw_Object*>(Combobox->Objects(Combobox->ItemIndex()));
   frmMatu->WaitForScreenOnShow(Watched(*type, *Grid));
   frmMatu->show();
-  const THideOnExit hide(frmMatu);
-  type->Draw(*Grid, *frmMain->Image);
+  {
+    const THideOnExit hide(frmMatu);
+    type->Draw(*Grid, *frmMain->Image);
+  }
+  // The new picture goes to the screen at once, before the repaints that the
+  // press itself asked for.
+  frmMain->Image->repaint();
 }
 
 void TfrmDialog::btnSaveClick() {

@@ -112,9 +112,23 @@ TEST_F(DrawTest, OnlyADrawingLongEnoughToWatchWaitsForTheWaitingWindow) {
 }
 
 TEST_F(DrawTest, AWatchedDrawingRepaintsTheBarAsItGoes) {
+  // A short drawing first: the bar is not on the screen, its shown value
+  // follows at the next showing.
+  EXPECT_TRUE(ClickDraw().empty());
+  QApplication::processEvents();
+  ASSERT_GT(frmMatu->bar->Position(), 600);
+  frmMatu->show();
+  EXPECT_EQ(frmMatu->bar->value(), frmMatu->bar->Position());
+  frmMatu->hide();
   frmDialog->Grid->item(4, 1)->setText("1.001");
+  int shownOthers = 0;
+  frmMatu->bar->OnChange = [&, bound = frmMatu->bar->OnChange] {
+    bound();
+    shownOthers += frmMatu->bar->value() != frmMatu->bar->Position();
+  };
   const int paintsBefore = frmMatu->bar->Paints();
   EXPECT_TRUE(ClickDraw().empty());
+  EXPECT_EQ(shownOthers, 0);
   // About once per pixel of bar length.
   const int paints = frmMatu->bar->Paints() - paintsBefore;
   EXPECT_GT(paints, 100);
