@@ -116,6 +116,13 @@ class Watcher:
                 return entry[0]
         return None
 
+    def viewable(self, title):
+        window = self.find(title)
+        try:
+            return window is not None and window.get_attributes().map_state == X.IsViewable
+        except XError:
+            return False
+
     def next(self, deadline):
         """The next event and the time it was read, or None at the deadline.
         Keeps the followed windows and their titles up to date, and re-arms
@@ -186,13 +193,10 @@ def time_draws(screen, program, presses):
     w = Watcher(screen.name)
     p = start(screen, program)
     deadline = time.monotonic() + 20
-    painted = set()
-    while len(painted) < 2:
-        ev, _ = w.next(deadline)
-        if ev is None:
+    while not all(w.viewable(title) for title in (CONTROLLER, PICTURE)):
+        if w.next(min(deadline, time.monotonic() + 0.05))[0] is None and \
+                time.monotonic() > deadline:
             sys.exit(f"{program}: the controller and the picture window are not on the screen")
-        if ev.type == w.damage_event and w.title(ev.drawable.id) in (CONTROLLER, PICTURE):
-            painted.add(w.title(ev.drawable.id))
     w.drain(0.5)
     controller, picture = w.find(CONTROLLER), w.find(PICTURE)
     at = w.root.translate_coords(controller, *DRAW_BUTTON)

@@ -127,6 +127,8 @@ void GuiEnduranceTest::UseThenClose(bool duringDraw) {
     Press(frmDialog->btnDraw);
     Press(frmDialog->btnSave, Path("last.bmp"));
     if (duringDraw) {
+      // Long enough to watch: the waiting window's showing runs the loop.
+      frmDialog->Grid->SetCells(1, 4, "1.001");
       QTimer::singleShot(0, [&] {
         drawing = frmMatu->isVisible();
         frmMain->close();
