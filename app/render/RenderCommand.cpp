@@ -98,7 +98,7 @@ void WriteTrace(const std::string& name, const std::vector<std::int32_t>& values
   for (std::size_t i = 0; i + 2 < values.size(); i += 3)
     text << values[i] << ' ' << values[i + 1] << ' ' << values[i + 2] << '\n';
   const std::string bytes = text.str();
-  WriteFileReplacing(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+  WriteFile(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                      bytes.size()));
 }
 
