@@ -1,5 +1,6 @@
 #include "app/render/RenderCommand.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "app/render/TracingEngine.h"
 #include "drawing/DWarp.h"
 #include "platform/BmpFile.h"
+#include "platform/Conversions.h"
 #include "platform/Exceptions.h"
 #include "platform/FileWriter.h"
 #include "platform/Image.h"
@@ -99,6 +101,18 @@ std::string Parse(std::span<const std::string> args, Options& o) {
   return {};
 }
 
+// The drawing's default text as a number, written with the regional
+// separator: its own texts are written with a "." and would be refused where
+// the separator is a comma.
+std::string RegionalDefault(std::string_view text) {
+  long double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  char digits[64];
+  std::string out(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  std::replace(out.begin(), out.end(), '.', DecimalSeparator());
+  return out;
+}
+
 // The message with the system's reason where a file failed.
 std::string Reported(const Exception& e) {
   const int reason = SaveFailureReason(e);
@@ -136,7 +150,7 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   warp.SetupGrid(grid);
   for (std::size_t row = 0; row < WarpDefaults.size(); ++row)
     grid.SetCells(1, static_cast<int>(row),
-                  options.texts.empty() ? WarpDefaults[row] : options.texts[row]);
+                  options.texts.empty() ? RegionalDefault(WarpDefaults[row]) : options.texts[row]);
 
   TProgressBar bar;
   int shown = -1;
