@@ -1,7 +1,11 @@
 #include "platform/FileWriter.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -130,6 +134,34 @@ std::pair<TTarget, int> Resolve(const std::string& name) {
   }
 }
 
+// While it lives, a reader that goes away makes a write fail with EPIPE
+// instead of ending the program.
+class TSigpipeBlocked {
+ public:
+  TSigpipeBlocked() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+  }
+  ~TSigpipeBlocked() {
+    if (!wasPending_) {
+      const timespec now{};
+      while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  TSigpipeBlocked(const TSigpipeBlocked&) = delete;
+  TSigpipeBlocked& operator=(const TSigpipeBlocked&) = delete;
+
+ private:
+  sigset_t pipe_, previous_;
+  bool wasPending_ = false;
+};
+
 bool ProcFdUsable() {
   static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
   return usable;
@@ -181,7 +213,7 @@ void TFileSave::Open() {
   if (S_ISDIR(st.st_mode)) FailCreate(EISDIR);
   if (!S_ISREG(st.st_mode)) {
     way_ = TSaveWay::Stream;
-    OpenInPlace(S_ISFIFO(st.st_mode));
+    OpenInPlace(st.st_mode);
     return;
   }
   if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) FailCreate(errno);
@@ -194,7 +226,7 @@ void TFileSave::Open() {
     }
   }
   way_ = TSaveWay::Rewrite;
-  OpenInPlace(false);
+  OpenInPlace(S_IFREG);
 }
 
 TFileSave::~TFileSave() {
@@ -247,11 +279,21 @@ bool TFileSave::TakeOver(const struct stat& old) {
 
 // The target itself, opened without truncating it; a FIFO without a reader
 // is refused at once (ENXIO) rather than waited for.
-void TFileSave::OpenInPlace(bool fifo) {
-  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (fifo ? O_NONBLOCK : 0);
-  fd_ = ::open(path_.c_str(), flags);
-  if (fd_ < 0) FailCreate(errno);
-  if (fifo && ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) FailCreate(errno);
+void TFileSave::OpenInPlace(mode_t kind) {
+  if (S_ISSOCK(kind)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path_.size() >= sizeof address.sun_path) FailCreate(ENAMETOOLONG);
+    path_.copy(address.sun_path, path_.size());
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0 || ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+      FailCreate(errno);
+  } else {
+    const bool fifo = S_ISFIFO(kind);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (fifo ? O_NONBLOCK : 0));
+    if (fd_ < 0) FailCreate(errno);
+    if (fifo && ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) FailCreate(errno);
+  }
   scratch_ = std::tmpfile();
   if (!scratch_) FailCreate(errno);
 }
@@ -317,6 +359,7 @@ void TFileSave::CommitReplace() {
 
 void TFileSave::CommitInPlace() {
   const bool regular = way_ == TSaveWay::Rewrite;
+  const TSigpipeBlocked quiet;
   if (regular) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) throw ESaveWriteError(errno);

@@ -26,7 +26,8 @@
 //   stays. A link into /proc (/dev/stdout) leads to an open file, written
 //   in place.
 // - A device, FIFO or socket is written in place and never replaced. A FIFO
-//   without a reader is refused at once instead of waiting for one.
+//   without a reader is refused at once instead of waiting for one; a reader
+//   that goes away makes the write fail (EPIPE) without ending the program.
 // - A regular file with more than one link, an owner we cannot keep, or a
 //   folder we may not write is rewritten in place, after its new size is
 //   reserved on the disk, so that a full disk leaves the old file whole.
@@ -90,7 +91,7 @@ class TFileSave {
   void Open();
   bool OpenTemporary(mode_t mode);
   bool TakeOver(const struct stat& old);
-  void OpenInPlace(bool fifo);
+  void OpenInPlace(mode_t kind);
   void Stage(std::span<const std::uint8_t> bytes);
   void Flush();
   void CommitReplace();

@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,13 +34,20 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
 const std::string kNew = std::string(200000, 'n') + " the new picture";
 const std::string kOld = "the old picture";
 
-// Everything read from a descriptor until its end, by a thread of its own.
+// Everything read from a descriptor until its end, by a thread of its own;
+// a listening socket's first connection is read.
 class Drain {
  public:
   explicit Drain(int fd)
       : fd_(fd), thread_([this] {
+          int listening = 0;
+          socklen_t size = sizeof listening;
+          int from = fd_;
+          if (::getsockopt(fd_, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening)
+            from = ::accept(fd_, nullptr, nullptr);
           char chunk[4096];
-          for (ssize_t n; (n = ::read(fd_, chunk, sizeof chunk)) > 0;) got_.append(chunk, n);
+          for (ssize_t n; (n = ::read(from, chunk, sizeof chunk)) > 0;) got_.append(chunk, n);
+          if (from != fd_) ::close(from);
         }) {}
   ~Drain() { Finish(); }
   const std::string& Finish() {
@@ -52,7 +62,7 @@ class Drain {
   std::thread thread_;
 };
 
-enum class Kind { File, Folder, Link, Fifo, CharDevice };
+enum class Kind { File, Folder, Link, Fifo, Socket, CharDevice };
 enum class Outcome { Saved, CreateError, WriteError };
 
 // One name in the folder after the save: its kind, what it holds (a file's
@@ -152,6 +162,9 @@ class FileWriterTest : public ::testing::Test {
           case Kind::Fifo:
             EXPECT_TRUE(S_ISFIFO(st.st_mode));
             break;
+          case Kind::Socket:
+            EXPECT_TRUE(S_ISSOCK(st.st_mode));
+            break;
           case Kind::CharDevice:
             EXPECT_TRUE(S_ISCHR(st.st_mode));
             holds = std::to_string(major(st.st_rdev)) + "," + std::to_string(minor(st.st_rdev));
@@ -174,6 +187,15 @@ class FileWriterTest : public ::testing::Test {
 
   TempFolder folder_{"soramika-fw"};
 };
+
+int BoundSocket(const std::string& path) {
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  return s;
+}
 
 void Old(const TempFolder& f, const std::string& name) { TempFolder::Write(f.Path(name), kOld); }
 void Link(const TempFolder& f, const std::string& to, const std::string& name) {
@@ -231,6 +253,18 @@ TEST_F(FileWriterTest, EachKindOfNameKeepsWhatItIs) {
       {"a FIFO without a reader: refused at once",
        [](const TempFolder& f, auto&) { ::mkfifo(f.Path("fifo").c_str(), 0644); }, "fifo",
        Outcome::CreateError, ENXIO, {{"fifo", Kind::Fifo, ""}}},
+      {"a socket with a listener: written to, never replaced",
+       [](const TempFolder& f, std::vector<int>& fds) {
+         const int s = BoundSocket(f.Path("sock"));
+         ASSERT_EQ(::listen(s, 1), 0);
+         fds.push_back(s);
+       },
+       "sock", Outcome::Saved, 0, {{"sock", Kind::Socket, ""}}, kNew},
+      {"a socket nobody listens on",
+       [](const TempFolder& f, std::vector<int>& fds) {
+         fds = {-1, BoundSocket(f.Path("sock"))};
+       },
+       "sock", Outcome::CreateError, ECONNREFUSED, {{"sock", Kind::Socket, ""}}},
       {"a file with two links: rewritten in place, both names hold the new bytes",
        [](const TempFolder& f, auto&) {
          Old(f, "a.bmp");
@@ -257,6 +291,28 @@ TEST_F(FileWriterTest, EachKindOfNameKeepsWhatItIs) {
       {"a folder", [](const TempFolder& f, auto&) { fs::create_directory(f.Path("dir")); }, "dir",
        Outcome::CreateError, EISDIR, {{"dir", Kind::Folder, ""}}},
   });
+}
+
+// The reader goes away before the bytes come: the write error, and the
+// program lives on (no SIGPIPE).
+TEST_F(FileWriterTest, AReaderThatLeavesIsAWriteError) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+  const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  TFileSave save(Path("fifo"));
+  EXPECT_EQ(save.Way(), TSaveWay::Stream);
+  save.Write(Bytes(kNew));
+  ::close(reader);
+  try {
+    save.Commit();
+    FAIL();
+  } catch (const ESaveWriteError& e) {
+    EXPECT_EQ(e.Reason(), EPIPE);
+  }
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"fifo"});
 }
 
 TEST_F(FileWriterTest, NamesAnOrdinaryUserMayNotReplace) {
