@@ -290,7 +290,12 @@ void TFileSave::OpenInPlace(mode_t kind) {
       FailCreate(errno);
   } else {
     const bool fifo = S_ISFIFO(kind);
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (fifo ? O_NONBLOCK : 0));
+    const int flags = O_CLOEXEC | O_NOCTTY | (fifo ? O_NONBLOCK : 0);
+    // A regular file is opened for reading too where it may be read: the C
+    // library reserves space by reading and writing where the file system
+    // cannot do it itself.
+    fd_ = S_ISREG(kind) ? ::open(path_.c_str(), O_RDWR | flags) : -1;
+    if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | flags);
     if (fd_ < 0) FailCreate(errno);
     if (fifo && ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) FailCreate(errno);
   }
@@ -364,8 +369,10 @@ void TFileSave::CommitInPlace() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) throw ESaveWriteError(errno);
     const auto size = static_cast<off_t>(staged_);
+    // Where nothing can be reserved (EBADF: write-only on a file system that
+    // needs reading for it) the rewrite goes ahead unreserved.
     if (const int error = ::posix_fallocate(fd_, 0, size);
-        error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+        error != 0 && error != EOPNOTSUPP && error != EINVAL && error != EBADF) {
       // Only blocks beyond the old end were added: cutting them gives the old file back.
       if (size > st.st_size) {
         [[maybe_unused]] const int cut = ::ftruncate(fd_, st.st_size);
