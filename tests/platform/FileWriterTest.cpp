@@ -247,7 +247,9 @@ TEST_F(FileWriterTest, EachKindOfNameKeepsWhatItIs) {
          ::mkfifo(f.Path("fifo").c_str(), 0644);
          const int r = ::open(f.Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
          ::fcntl(r, F_SETFL, 0);
-         fds.push_back(r);
+         // A writer of the test's own until after the save, so that the
+         // reader does not meet the end before the save's writer comes.
+         fds = {r, ::open(f.Path("fifo").c_str(), O_WRONLY)};
        },
        "fifo", Outcome::Saved, 0, {{"fifo", Kind::Fifo, ""}}, kNew},
       {"a FIFO without a reader: refused at once",
