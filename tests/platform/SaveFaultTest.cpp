@@ -1,6 +1,7 @@
 // Saving a picture under faults, through TPicture::SaveToFile: every failure
-// raises the user's message, leaves the old file byte for byte as it was and
-// leaves no temporary file behind.
+// raises the user's message and leaves no temporary file behind; the old file
+// stays byte for byte as it was, but for a write that fails once a rewrite in
+// place has begun.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
