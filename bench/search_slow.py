@@ -4,11 +4,14 @@
 For each family of corners (thin wedges at large positive and negative speeds,
 speeds near +-1, wide overlapping bow-ties, huge random ranges) it bisects one
 value to the edge of what the check accepts, using warp_cost --estimate, then
-times the accepted edge with a whole Draw. Prints every edge found, slowest
-last, as lines that bench/scenes.txt can keep.
+times the accepted edge with a whole Draw. Then it draws random value sets
+(log-uniform widths, ranges and speeds of both signs, a fixed seed) and times
+those accepted whose estimate is above a second. Prints every case timed,
+slowest last, as lines that bench/scenes.txt can keep.
 
-    bench/search_slow.py build-rel/bench/warp_cost [--runs N]
+    bench/search_slow.py build-rel/bench/warp_cost [--runs N] [--random N]
 """
+import random
 import subprocess
 import sys
 
@@ -27,7 +30,7 @@ def edge(tool, make, lo, hi, steps=40):
     if not accepted(tool, make(lo)):
         return None
     if accepted(tool, make(hi)):
-        return lo if False else hi
+        return hi
     for _ in range(steps):
         mid = (lo + hi) / 2
         if accepted(tool, make(mid)):
@@ -43,8 +46,8 @@ def g(x):
 
 def families():
     # Thin wedges and gaps: bisect the step a = c, from wide to thin.
-    for s in ["1.5", "3", "20", "166", "167", "1000", "16000", "1e6", "1e8", "7e8",
-              "-1.5", "-3", "-20", "-166", "-167", "-1000", "-5000", "-15000"]:
+    for s in ["1.5", "3", "20", "166", "167", "1000", "5000", "8000", "16000", "30000", "1e5", "1e6", "1e8", "7e8",
+              "-1.5", "-3", "-20", "-166", "-167", "-1000", "-5000", "-15000", "-26000"]:
         yield f"thin s={s}", (lambda s: lambda x: [g(x), "0", g(x), "0", s])(s), 50.0, 1e-6
     # Thin wedges with a random range: most wedges are wider than the minimum.
     for s in ["1000", "1e6", "-1000"]:
@@ -65,9 +68,35 @@ def families():
     yield "huge range near 1", lambda x: ["2", "2147483647", "3", "0", g(-1 - x)], 1.0, 1e-9
 
 
+def random_sets(count):
+    rng = random.Random(20261216)
+    for _ in range(count):
+        a = 10 ** rng.uniform(-4, 3.2)
+        c = 10 ** rng.uniform(-4, 3.2)
+        if rng.random() < 0.25:  # gaps that take most of the wedge back
+            c = -a * rng.uniform(0.5, 0.9999)
+        elif rng.random() < 0.1:
+            a, c = -a, a + c
+        b = 0 if rng.random() < 0.5 else int(10 ** rng.uniform(0, 9.33))
+        d = 0 if rng.random() < 0.5 else int(10 ** rng.uniform(0, 9.33))
+        s = 1 + 10 ** rng.uniform(-5, 8.8)
+        if rng.random() < 0.5:
+            s = -s
+        yield [g(a), str(b), g(c), str(d), g(s)]
+
+
+def timed(tool, values, runs):
+    _, out = run(tool, values, "--runs", runs, "--no-count")
+    est = next(l for l in out.splitlines() if l.startswith("estimate")).split()[-1]
+    t = next(l for l in out.splitlines() if l.startswith("draw")).split()[1]
+    return float(t), est
+
+
 def main():
     tool = sys.argv[1]
-    runs = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--runs" else "1"
+    args = sys.argv[2:]
+    runs = args[args.index("--runs") + 1] if "--runs" in args else "1"
+    count = int(args[args.index("--random") + 1]) if "--random" in args else 2000
     found = []
     for name, make, lo, hi in families():
         x = edge(tool, make, lo, hi)
@@ -75,11 +104,21 @@ def main():
             print(f"# {name}: refused at the easy end", flush=True)
             continue
         values = make(x)
-        _, out = run(tool, values, "--runs", runs, "--no-count")
-        est = next(l for l in out.splitlines() if l.startswith("estimate")).split()[-1]
-        t = next(l for l in out.splitlines() if l.startswith("draw")).split()[1]
-        found.append((float(t), name, values, est))
+        t, est = timed(tool, values, runs)
+        found.append((t, name, values, est))
         print(f"# {name}: {' '.join(values)}  estimate {est} s  draw {t} s", flush=True)
+    accepted_count = 0
+    for values in random_sets(count):
+        code, out = run(tool, values, "--estimate")
+        if code != 0:
+            continue
+        accepted_count += 1
+        if float(out.split()[-1]) < 1.0:
+            continue
+        t, est = timed(tool, values, runs)
+        found.append((t, "random", values, est))
+        print(f"# random: {' '.join(values)}  estimate {est} s  draw {t} s", flush=True)
+    print(f"# random sets: {count}, accepted {accepted_count}")
     found.sort()
     print("# slowest last: draw seconds, estimate, values")
     for t, name, values, est in found:

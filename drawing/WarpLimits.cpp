@@ -19,6 +19,30 @@ constexpr long double kMaxCoordinate = std::numeric_limits<std::int32_t>::max();
 
 std::string Label(int row) { return WarpLabels[row]; }
 
+// Seconds per unit of work in the Release build: each wedge, each polygon,
+// each picture row a polygon spans (its set-up, edge steps and clipping),
+// each pixel filled and each pixel the pen steps through. Fitted to wall
+// times and callgrind's instruction counts of the scenes in bench/scenes.txt
+// on the shared 2-core machine, so that every drawing measured took at most
+// three quarters of its estimate.
+constexpr long double kSecondsPerWedge = 100e-9L;
+constexpr long double kSecondsPerPolygon = 80e-9L;
+constexpr long double kSecondsPerRow = 12e-9L;
+constexpr long double kSecondsPerPixel = 0.25e-9L;
+constexpr long double kSecondsPerPenPixel = 2e-9L;
+
+// Up to this many rings a wedge's rings are counted one by one, beyond it in
+// this many groups, so that an estimate costs some microseconds at most.
+constexpr long double kExactRings = 4096;
+constexpr long double kRingGroups = 1024;
+
+// Pen steps inside the picture along a ring's end at the given radius: the
+// chord between the wedge's sides, unless all of it lies beyond the picture.
+long double End(long double radius, long double spread, long double halfCos) {
+  if (radius * halfCos > kReach) return 0;
+  return std::min(radius * spread, 2 * kReach) + 1;
+}
+
 }  // namespace
 
 WarpParameters ReadWarpParameters(const TStringGrid& Grid) {
@@ -30,28 +54,6 @@ WarpParameters ReadWarpParameters(const TStringGrid& Grid) {
   p.s = StrToFloat(Grid.Cells(1, 4));
   return p;
 }
-
-// Seconds per unit of work in the Release build, taken from the scenes in
-// bench/scenes.txt (wall times on the shared 2-core machine and callgrind's
-// instruction counts) with a margin of about two: each wedge, each polygon,
-// each picture row a polygon spans (its set-up, edge steps and clipping),
-// each pixel filled and each pixel the pen steps through.
-constexpr long double kSecondsPerWedge = 100e-9L;
-constexpr long double kSecondsPerPolygon = 80e-9L;
-constexpr long double kSecondsPerRow = 12e-9L;
-constexpr long double kSecondsPerPixel = 0.25e-9L;
-constexpr long double kSecondsPerPenPixel = 2e-9L;
-
-namespace {
-
-// Pen steps inside the picture along a ring's end at the given radius: the
-// chord between the wedge's sides, unless all of it lies beyond the picture.
-long double End(long double radius, long double spread, long double halfCos) {
-  if (radius * halfCos > kReach) return 0;
-  return std::min(radius * spread, 2 * kReach) + 1;
-}
-
-}  // namespace
 
 WarpWork EstimateWarpWork(const WarpParameters& p) {
   constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
@@ -86,31 +88,56 @@ WarpWork EstimateWarpWork(const WarpParameters& p) {
   const long double halfCos = width < kPi ? std::cos(width / 2) : 0;
 
   // Ring by ring of one wedge, for any angle: the polygon's corners lie at
-  // rIn and rOut on both sides. Its rows in the picture are those of its
+  // radii in and out on both sides. Its rows in the picture are those of its
   // corners: with both radii on one side of the centre, at most half the
-  // picture along the sides plus the spread across them; a negative speed
-  // puts the radii on opposite sides, a bow-tie through the centre. The pen
-  // steps along two sides and two ends, inside the picture.
+  // picture along the sides (gap: out - in) plus the spread across them; a
+  // negative speed puts the radii on opposite sides, a bow-tie through the
+  // centre. The pen steps along two sides and two ends, inside the picture.
+  // Each term grows with the radii, so count rings of a group at its largest.
   long double rowsPerWedge = 0, penPerWedge = 0, bowTieArea = 0;
-  double rIn = 0;  // the first ring starts at the centre
-  double r = 3.0;
-  do {
-    r = static_cast<double>(r * p.s);
-    ++work.ringsPerWedge;
-    const long double in = std::fabs(rIn), out = std::fabs(r);
-    work.maxRadius = std::max(work.maxRadius, out);
+  const auto add = [&](long double in, long double out, long double gap, bool bowTie,
+                       long double count, bool cutEnds) {
     const long double chord = std::max(in, out) * spread;
-    const bool bowTie = (rIn < 0) != (r < 0) && rIn != 0;
     const long double rows =
-        bowTie ? std::min(H, in + out + chord) : std::min(H / 2, std::fabs(out - in)) + std::min(H, chord);
-    rowsPerWedge += std::min(H, rows) + 2;
+        bowTie ? std::min(H, in + out + chord) : std::min(H / 2, gap) + std::min(H, chord);
+    rowsPerWedge += count * (std::min(H, rows) + 2);
     const long double inSeen = std::min(in, kReach), outSeen = std::min(out, kReach);
-    const long double side = bowTie ? inSeen + outSeen : std::fabs(outSeen - inSeen);
-    penPerWedge += 2 * (side + 1) + End(in, spread, halfCos) + End(out, spread, halfCos);
+    const long double side = bowTie ? inSeen + outSeen : std::min(gap, kReach);
+    const long double ends = cutEnds ? End(in, spread, halfCos) + End(out, spread, halfCos)
+                                     : End(in, spread, 0) + End(out, spread, 0);
+    penPerWedge += count * (2 * (side + 1) + ends);
     // A bow-tie's two triangles from the centre to both ends.
-    bowTieArea += std::min(area, width < kPi ? width / 2 * (inSeen * inSeen + outSeen * outSeen) : area);
-    rIn = r;
-  } while (r <= WarpLastRadius);
+    bowTieArea += count * std::min(area, width < kPi ? width / 2 * (inSeen * inSeen + outSeen * outSeen)
+                                                     : area);
+    work.maxRadius = std::max(work.maxRadius, out);
+  };
+  if (estimate <= kExactRings) {
+    // Exactly as the wedge loop runs; the first ring starts at the centre.
+    double rIn = 0;
+    double r = 3.0;
+    do {
+      r = static_cast<double>(r * p.s);
+      ++work.ringsPerWedge;
+      const bool bowTie = (rIn < 0) != (r < 0) && rIn != 0;
+      add(std::fabs(rIn), std::fabs(r), std::fabs(std::fabs(r) - std::fabs(rIn)), bowTie, 1, true);
+      rIn = r;
+    } while (r <= WarpLastRadius);
+  } else {
+    // Many rings: the first exactly, then the others by groups, each ring
+    // of a group counted as the group's last one. The logarithmic count is
+    // at least the loop's, and the radii of the loop stray from the powers
+    // of the speed by far less than the margin.
+    const long double rings = std::ceil(estimate);
+    constexpr long double kMargin = 1 + 1e-6L;
+    work.ringsPerWedge = rings;
+    add(0, 3 * speed, 3 * speed, false, 1, true);
+    const long double perGroup = std::ceil((rings - 1) / kRingGroups);
+    for (long double done = 1; done < rings; done += perGroup) {
+      const long double count = std::min(perGroup, rings - done);
+      const long double out = 3 * std::pow(speed, done + count) * kMargin;
+      add(out / speed, out, out - out / speed, p.s < 0, count, false);
+    }
+  }
   work.polygons = work.wedges * work.ringsPerWedge;
   work.rows = work.wedges * rowsPerWedge;
   work.penPixels = work.wedges * penPerWedge;

@@ -204,6 +204,10 @@ TEST(WarpWorkTest, EstimateBoundsTheRealWork) {
       {{"100", "0", "-90", "0", "-2"}, 2},   // wide bow-ties, overlapping
       {{"800", "0", "3", "0", "1.3"}, 4},    // wider than half a turn
       {{"-20", "0", "25", "0", "1.2"}, 4},   // a negative minimum width
+      // Thousands of rings, counted in groups; most are a pixel or two, and
+      // each of the four steps of their outlines is counted as a pixel.
+      {{"1", "0", "359", "0", "1.001"}, 12},
+      {{"1", "0", "359", "0", "-1.001"}, 4},  // the same as bow-ties
       // The bound counts wedges as if every random extra were 0 and sizes
       // each as if it were the largest: some thirty times a real drawing.
       {{"2", "50", "3", "0", "1.2"}, 40},
