@@ -15,10 +15,10 @@ printf '%-8s %-8s %-9s %-9s %s\n' draw_s render_s peak_MB trace_MB values
 grep -v '^#' "$root/bench/scenes.txt" | while read -r a b c d s _; do
   [ -n "$s" ] || continue
   draw=$("$build/bench/warp_cost" --runs "$runs" --no-count "$a" "$b" "$c" "$d" "$s" |
-    awk '/^draw:/ {print $2} /^refused:/ {print "refused"}')
+    awk '/^draw:/ {print $2} /^refused:/ {print "refused"}' || true)
   measure() {
     /usr/bin/time -v "$build/app/soramika-render" --seed 1 "$@" -o "$tmp/w.bmp" -- "$a" "$b" "$c" "$d" "$s" \
-      2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {kb=$2} /Elapsed/ {t=$2} END {printf "%s %.1f", t, kb/1024}'
+      2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {kb=$2} /Elapsed/ {t=$2} END {printf "%s %.1f\n", t, kb/1024}'
   }
   read -r rt peak < <(measure)
   read -r _ tpeak < <(measure --trace "$tmp/t.txt")

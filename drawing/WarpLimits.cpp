@@ -23,8 +23,9 @@ std::string Label(int row) { return WarpLabels[row]; }
 // each picture row a polygon spans (its set-up, edge steps and clipping),
 // each pixel filled and each pixel the pen steps through. Fitted to wall
 // times and callgrind's instruction counts of the scenes in bench/scenes.txt
-// on the shared 2-core machine, so that every drawing measured took at most
-// three quarters of its estimate.
+// on the shared 2-core machine: at a load average of 12 each drawing took at
+// most three quarters of its estimate, at most 1.35 times it while the
+// machine also compiled, and the bound of 2 s leaves twice that to five.
 constexpr long double kSecondsPerWedge = 100e-9L;
 constexpr long double kSecondsPerPolygon = 80e-9L;
 constexpr long double kSecondsPerRow = 12e-9L;
