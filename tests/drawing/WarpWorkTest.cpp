@@ -266,3 +266,20 @@ TEST(WarpWorkTest, RingOnTheLastRadiusIsNotTheLast) {
     EXPECT_EQ(drawn / c.rings, 289);  // 1440 / 5 wedges, the last starting at 1440 units
   }
 }
+
+// Thousands of rings a wedge are counted in groups, at the largest ring of
+// each: just past the speed where the counting changes, the estimate is not
+// below the ring-by-ring one just before it, for both signs.
+TEST(WarpWorkTest, RingGroupsCountNoLessThanRingByRing) {
+  for (const long double sign : {1.0L, -1.0L}) {
+    const WarpWork exact = EstimateWarpWork(Parameters(2, 3, sign * 1.0012506L));
+    const WarpWork grouped = EstimateWarpWork(Parameters(2, 3, sign * 1.0012504L));
+    ASSERT_LT(exact.ringsPerWedge, 4096);
+    ASSERT_GT(grouped.ringsPerWedge, 4096);
+    EXPECT_GE(grouped.rows, exact.rows);
+    EXPECT_GE(grouped.pixels, exact.pixels);
+    EXPECT_GE(grouped.penPixels, exact.penPixels);
+    EXPECT_GE(grouped.maxRadius, exact.maxRadius);
+    EXPECT_LE(grouped.cost, 1.2L * exact.cost);
+  }
+}
