@@ -34,8 +34,8 @@ constexpr long double kSecondsPerPenPixel = 2e-9L;
 
 // Up to this many rings a wedge's rings are counted one by one, beyond it in
 // this many groups, so that an estimate costs some microseconds at most.
-constexpr long double kExactRings = 4096;
-constexpr long double kRingGroups = 1024;
+constexpr long double kExactRings = 1024;
+constexpr long double kRingGroups = 256;
 
 // Pen steps inside the picture along a ring's end at the given radius: the
 // chord between the wedge's sides, unless all of it lies beyond the picture.
@@ -133,9 +133,11 @@ WarpWork EstimateWarpWork(const WarpParameters& p) {
     work.ringsPerWedge = rings;
     add(0, 3 * speed, 3 * speed, false, 1, true);
     const long double perGroup = std::ceil((rings - 1) / kRingGroups);
+    const long double groupGrowth = std::pow(speed, perGroup);
+    long double out = 3 * speed * kMargin;  // the group's last radius
     for (long double done = 1; done < rings; done += perGroup) {
       const long double count = std::min(perGroup, rings - done);
-      const long double out = 3 * std::pow(speed, done + count) * kMargin;
+      out *= count == perGroup ? groupGrowth : std::pow(speed, count);
       add(out / speed, out, out - out / speed, p.s < 0, count, false);
     }
   }

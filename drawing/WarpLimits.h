@@ -39,8 +39,10 @@ struct WarpWork {
 
 WarpWork EstimateWarpWork(const WarpParameters& p);
 
-// EstimateWarpWork(p).cost: an upper bound of the drawing time in seconds on a
-// 2-core x86-64 machine of 2026, cheap (at most some microseconds).
+// EstimateWarpWork(p).cost: the drawing time in seconds the work stands for on
+// a 2-core x86-64 machine of 2026, in the Release build (drawings measured on
+// a busy machine took a third to three quarters of it). Cheap: about a
+// tenth of a millisecond at most.
 long double EstimateWarpSeconds(const WarpParameters& p);
 
 // The bounds a drawing may reach: the polygons alone, and the whole cost in

@@ -177,7 +177,8 @@ TEST(WarpWorkTest, NegativeSpeedsThatDrawQuicklyAreAccepted) {
 }
 
 // Thin wedges at large speeds: few polygons, each spanning half the picture
-// or more. These passed the polygon and pixel bounds and drew for 12 to 25 s.
+// or more. Counting only polygons and pixels let such sets through, and they
+// drew for many seconds.
 TEST(WarpWorkTest, ThinWedgesAtLargeSpeedsThatRunLongAreRefused) {
   for (const WarpParameters& p : {Parameters(0.0001L, 0.0001L, 1000), Parameters(0.0001L, 0.0001L, 1e8L),
                                   Parameters(0.0002L, 0.0002L, -1000), Parameters(0.0003L, 0.0003L, 16000),
@@ -188,8 +189,8 @@ TEST(WarpWorkTest, ThinWedgesAtLargeSpeedsThatRunLongAreRefused) {
 }
 
 // The estimate bounds what each drawing really does, and not by much: every
-// count at least the real one, rows and pen steps within a few times it, and
-// the time it stands for under the bound.
+// count at least the real one and within the case's slack of it, and the
+// time it stands for under the bound.
 TEST(WarpWorkTest, EstimateBoundsTheRealWork) {
   struct Case {
     std::array<const char*, 5> texts;
@@ -216,9 +217,7 @@ TEST(WarpWorkTest, EstimateBoundsTheRealWork) {
     SCOPED_TRACE(std::string(c.texts[0]) + " " + c.texts[1] + " " + c.texts[2] + " " + c.texts[3] +
                  " " + c.texts[4]);
     const RealWork real = Measure(c.texts);
-    TStringGrid grid(2, 5);
-    for (int row = 0; row < 5; ++row) grid.SetCells(1, row, c.texts[row]);
-    const WarpWork w = EstimateWarpWork(ReadWarpParameters(grid));
+    const WarpWork w = EstimateWarpWork(Read(c.texts));
     EXPECT_GE(w.polygons, real.polygons);
     EXPECT_LE(w.polygons, c.slack * real.polygons);
     EXPECT_GE(w.rows, real.rows);
@@ -272,10 +271,10 @@ TEST(WarpWorkTest, RingOnTheLastRadiusIsNotTheLast) {
 // below the ring-by-ring one just before it, for both signs.
 TEST(WarpWorkTest, RingGroupsCountNoLessThanRingByRing) {
   for (const long double sign : {1.0L, -1.0L}) {
-    const WarpWork exact = EstimateWarpWork(Parameters(2, 3, sign * 1.0012506L));
-    const WarpWork grouped = EstimateWarpWork(Parameters(2, 3, sign * 1.0012504L));
-    ASSERT_LT(exact.ringsPerWedge, 4096);
-    ASSERT_GT(grouped.ringsPerWedge, 4096);
+    const WarpWork exact = EstimateWarpWork(Parameters(2, 3, sign * 1.00503L));
+    const WarpWork grouped = EstimateWarpWork(Parameters(2, 3, sign * 1.00501L));
+    ASSERT_LT(exact.ringsPerWedge, 1024);
+    ASSERT_GT(grouped.ringsPerWedge, 1024);
     EXPECT_GE(grouped.rows, exact.rows);
     EXPECT_GE(grouped.pixels, exact.pixels);
     EXPECT_GE(grouped.penPixels, exact.penPixels);
