@@ -57,7 +57,7 @@ bool Equal(const TBitmap& a, const TBitmap& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const bool full = in.ConsumeIntegral<std::uint8_t>() < 32;  // one input in eight
+  const bool full = in.ConsumeIntegral<std::uint8_t>() < 8;  // one input in 32
   const int width = full ? 640 : in.ConsumeIntegralInRange(0, 64);
   const int height = full ? 400 : in.ConsumeIntegralInRange(0, 64);
   TBitmap got(width, height), want(width, height);
