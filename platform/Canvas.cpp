@@ -130,6 +130,12 @@ inline void Polygon(const Surface& s, Points p, std::uint32_t brush, std::uint32
   }
 }
 
+// A quad that Quad leaves to the general choice, out of line: inlined, it
+// makes TCanvas::Polygon four times as long and every common quad slower.
+[[gnu::noinline]] void QuadElsewhere(const Surface& s, std::span<const TPoint, 4> p, std::uint32_t px) {
+  Polygon(s, p, px, px);
+}
+
 // Four points, pen and brush alike, the most common polygon. The cheap cases
 // are decided here from one bounding box: a monotone quad goes to TwoRows,
 // QuadInside or OutlinedMonotone directly, anything else to Polygon. Inlined
@@ -168,7 +174,7 @@ inline void Polygon(const Surface& s, Points p, std::uint32_t brush, std::uint32
   }
   if (minY == maxY || zigzag || minX < -kPenChainReach || maxX > kPenChainReach || minY < -kPenChainReach ||
       maxY > kPenChainReach) {
-    Polygon(s, p, px, px);
+    QuadElsewhere(s, p, px);
     return;
   }
   OutlinedMonotone<true>(s, p, top(), maxY, px);
