@@ -31,7 +31,8 @@
 //   OutlinedMonotone   pen = brush, inside, monotone       each chain's pen run touches
 //                                                          its interior boundary
 //   OutlinedMonotone   pen = brush, monotone, not flat,    as above, with the rows and
-//   <Clip>             within +-kPenChainReach             spans cut to the bitmap
+//   <Clip>             across the border, all points       spans cut to the bitmap
+//                      within +-kPenChainReach
 //   FillMonotoneInside pen != brush, inside, monotone      the general fill's boundaries,
 //   + SegmentInside                                        in 32 bits
 //   Fill               inside, not monotone                the general fill; the pen
