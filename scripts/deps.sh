@@ -8,7 +8,7 @@ packages=(
   fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev valgrind locales-all
   clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth x11-utils openbox weston xwayland qt6-wayland imagemagick libxcb1-dev
   desktop-file-utils appstream dpkg-dev file man-db
 )
 

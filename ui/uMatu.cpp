@@ -7,11 +7,12 @@
 TfrmMatu* frmMatu = nullptr;
 
 TfrmMatu::TfrmMatu()
-    : TForm(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : TForm(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
             Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
   setObjectName("frmMatu");
   setWindowTitle("待ってね");
   setFixedSize(323, 34);
+  SetDialogFrame(true);
   SetExposeOnShow(true);
 
   bar = new TProgressBarView(this);
