@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORAMIKA_TESTS=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 # Each fuzzer for a short while (scripts/fuzz.sh SECONDS runs them longer).
@@ -17,5 +17,5 @@ ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
-"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSORAMIKA_SANITIZE=ON
+"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSORAMIKA_SANITIZE=ON -DSORAMIKA_TESTS=ON
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
