@@ -66,7 +66,8 @@ extra=$(grep -vE '^\./(usr/(bin/(soramika-render|soramika-03)?|share/((applicati
 
 # What Debian's package checker says, where it is installed: no error, no warning.
 if command -v lintian >/dev/null; then
-  tags=$(lintian --no-cfg "$deb" 2>&1 || true)
+  # (its note on running as root goes to standard error)
+  tags=$(lintian --no-cfg "$deb" 2>/dev/null || true)
   problems=$(grep -E '^[EW]: ' <<<"$tags" || true)
   [ -z "$problems" ] || fail "lintian: $problems"
   lintian_said=" lintian: ${tags:-nothing}"
