@@ -10,6 +10,5 @@ TBitmap& TPicture::NewBitmap(int width, int height) {
 
 void TPicture::SaveToFile(const std::string& fileName) const {
   if (!bitmap_) return;
-  const auto bytes = EncodeBmp(*bitmap_);
-  WriteFileReplacing(fileName, bytes);
+  WriteFile(fileName, EncodeBmp(*bitmap_));
 }

@@ -15,8 +15,9 @@ class TPicture {
   // Makes a new white bitmap the picture's graphic.
   TBitmap& NewBitmap(int width, int height);
 
-  // Writes the graphic as a BMP file, replacing any file of that name; an
-  // empty picture writes nothing. Raises EFCreateError or EWriteError.
+  // Writes the graphic as a BMP file under the name, keeping what the name
+  // is (see WriteFile); an empty picture writes nothing. Raises EFCreateError
+  // or EWriteError.
   void SaveToFile(const std::string& fileName) const;
 
  private:

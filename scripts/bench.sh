@@ -9,7 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$root/build-bench
-"$root/scripts/deps.sh" --bench
+"$root/scripts/deps.sh" bench
 "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=Release -DSORAMIKA_BENCH=ON \
   -DSORAMIKA_TESTS=OFF
 

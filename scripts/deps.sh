@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need;
-# with --bench also what scripts/bench.sh needs to time the program on a
-# real X server (a window manager, the X protocol for Python, screenshots).
+# Installs the Debian packages that are missing:
+#   deps.sh run    what building and running the two programs need
+#   deps.sh        that and what the tests, benchmarks, fuzzers and the
+#                  Debian package need
+#   deps.sh bench  all that and what bench/screen_times.py needs besides
 set -euo pipefail
 
-packages=(
+run=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
+  qt6-base-dev libxcb1-dev libgl-dev qt6-translations-l10n qt6-wayland
   fonts-ipafont-gothic
+)
+test=(
   libgtest-dev libgmock-dev libbenchmark-dev valgrind locales-all
   clang libclang-rt-14-dev
-  xvfb xauth
-  desktop-file-utils appstream dpkg-dev file man-db
+  xvfb xauth x11-utils openbox weston xwayland imagemagick
+  desktop-file-utils appstream dpkg-dev file man-db lintian
 )
-if [ "${1:-}" = --bench ]; then
-  packages+=(openbox python3-xlib x11-utils imagemagick)
-fi
+bench=(python3-xlib)
+
+case ${1:-all} in
+run) packages=("${run[@]}") ;;
+all) packages=("${run[@]}" "${test[@]}") ;;
+bench) packages=("${run[@]}" "${test[@]}" "${bench[@]}") ;;
+*) echo "usage: deps.sh [run|bench]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,8 +3,6 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "drawing/DWarp.h"
 #include "drawing/WarpLimits.h"
 #include "platform/qt/Application.h"
@@ -40,11 +38,9 @@ QPushButton* NewButton(QWidget* parent, const QString& text, const QRect& bounds
   return button;
 }
 
-// A drawing from this long on (milliseconds) is worth watching in the
-// waiting window.
-constexpr long double kWatchedMs = 100;
-// Each bound of the work estimate stands for about five seconds of drawing.
-constexpr long double kMsAtWorkBound = 5000;
+// A drawing from this long on (seconds) is worth watching in the waiting
+// window.
+constexpr long double kWatchedSeconds = 0.1L;
 
 // Whether the drawing will take long enough for a person to watch its
 // progress, by the work estimate of the values in the table. Values that are
@@ -59,21 +55,20 @@ bool Watched(const Draw_Object& type, const TStringGrid& Grid) {
   } catch (const EConvertError&) {
     return false;
   }
-  const WarpWork work = EstimateWarpWork(p);
-  const long double ms =
-      kMsAtWorkBound * std::max(work.polygons / kMaxWarpPolygons, work.pixels / kMaxWarpPixels);
-  return ms >= kWatchedMs && ms <= kMsAtWorkBound;
+  const long double seconds = EstimateWarpSeconds(p);
+  return seconds >= kWatchedSeconds && seconds <= kMaxWarpCost;
 }
 
 }  // namespace
 
 TfrmDialog::TfrmDialog()
-    : TForm(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : TForm(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
             Qt::WindowStaysOnTopHint) {
   setObjectName("frmDialog");
   setWindowTitle("こんとろーら");
   SetClientBounds(234, 169, 315, 430);
   setFixedSize(315, 430);
+  SetDialogFrame(false);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

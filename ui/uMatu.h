@@ -16,11 +16,16 @@ class TfrmMatu : public TForm {
   // short for anyone to watch shows the window without the wait.
   void WaitForScreenOnShow(bool wait) { SetExposeOnShow(wait); }
 
+  void setVisible(bool visible) override;
+
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  void Centre();
+
   bool placed_ = false;
+  bool firstShown_ = false;
 };
 
 extern TfrmMatu* frmMatu;

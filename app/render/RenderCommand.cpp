@@ -1,13 +1,16 @@
 #include "app/render/RenderCommand.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "app/render/TracingEngine.h"
 #include "drawing/DWarp.h"
+#include "platform/BmpFile.h"
+#include "platform/Conversions.h"
 #include "platform/Exceptions.h"
 #include "platform/FileWriter.h"
 #include "platform/Image.h"
@@ -30,13 +33,18 @@ constexpr const char* kHelp =
     "  --seed N       seed the random numbers with N (0 .. 18446744073709551615)\n"
     "                 instead of the clock: the same seed gives the same file\n"
     "  --trace FILE   write the random values drawn, one line per wedge: \"m k n\"\n"
+    "                 (not the picture's file)\n"
     "  -o FILE        the picture file (default: warp.bmp)\n"
     "  --help         show this help\n"
     "  --version      show the version\n"
     "\n"
+    "A save keeps what a name is: a link is followed, a device or FIFO is\n"
+    "written to (-o /dev/stdout pipes the picture), a file keeps its owner,\n"
+    "mode and links.\n"
+    "\n"
     "Exit status: 0 written; 1 a value is no number or is refused, or a file\n"
-    "cannot be written (the message goes to standard error and no file is\n"
-    "written); 2 bad usage.\n";
+    "cannot be written (the message goes to standard error and no file has\n"
+    "changed); 2 bad usage.\n";
 
 struct Options {
   std::optional<std::uint64_t> seed;
@@ -93,13 +101,27 @@ std::string Parse(std::span<const std::string> args, Options& o) {
   return {};
 }
 
-void WriteTrace(const std::string& name, const std::vector<std::int32_t>& values) {
-  std::ostringstream text;
-  for (std::size_t i = 0; i + 2 < values.size(); i += 3)
-    text << values[i] << ' ' << values[i + 1] << ' ' << values[i + 2] << '\n';
-  const std::string bytes = text.str();
-  WriteFileReplacing(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                     bytes.size()));
+// The drawing's default text as a number, written with the regional
+// separator: its own texts are written with a "." and would be refused where
+// the separator is a comma.
+std::string RegionalDefault(std::string_view text) {
+  long double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  char digits[64];
+  std::string out(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  std::replace(out.begin(), out.end(), '.', DecimalSeparator());
+  return out;
+}
+
+// The message with the system's reason where a file failed.
+std::string Reported(const Exception& e) {
+  const int reason = SaveFailureReason(e);
+  if (reason == 0) return ShownMessage(e.Message());
+  return e.Message() + " (" + std::strerror(reason) + ").";
+}
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 }  // namespace
@@ -107,7 +129,10 @@ void WriteTrace(const std::string& name, const std::vector<std::int32_t>& values
 int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream& err,
               bool showProgress) {
   Options options;
-  if (const std::string problem = Parse(args, options); !problem.empty()) {
+  std::string problem = Parse(args, options);
+  if (problem.empty() && options.trace && SameSaveTarget(*options.trace, options.output))
+    problem = "--trace and -o name the same file";
+  if (!problem.empty()) {
     err << "soramika-render: " << problem << '\n' << kUsage << "Try 'soramika-render --help'.\n";
     return 2;
   }
@@ -123,8 +148,9 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   Draw_Warp_Object warp(0);
   TStringGrid grid(2, 5);
   warp.SetupGrid(grid);
-  for (std::size_t row = 0; row < options.texts.size(); ++row)
-    grid.SetCells(1, static_cast<int>(row), options.texts[row]);
+  for (std::size_t row = 0; row < WarpDefaults.size(); ++row)
+    grid.SetCells(1, static_cast<int>(row),
+                  options.texts.empty() ? RegionalDefault(WarpDefaults[row]) : options.texts[row]);
 
   TProgressBar bar;
   int shown = -1;
@@ -141,20 +167,32 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   }
   warp.SetProgressBar(&bar);
 
-  TracingEngine engine;
-  TScopedRandomEngine useEngine(engine);
   std::optional<TScopedSeedSource> fixedSeed;
   if (options.seed) fixedSeed.emplace([seed = *options.seed] { return seed; });
 
-  TImage image(WarpWidth, WarpHeight);
   try {
+    // Every name is checked before anything is drawn or written; no file
+    // changes until all of them are complete.
+    TFileSave picture(options.output);
+    std::optional<TFileSave> trace;
+    std::optional<TracingEngine> engine;
+    std::optional<TScopedRandomEngine> useEngine;
+    if (options.trace) {
+      trace.emplace(*options.trace);
+      engine.emplace([&](std::string_view line) { trace->Write(Bytes(line)); });
+      useEngine.emplace(*engine);
+    }
+
+    TImage image(WarpWidth, WarpHeight);
     warp.Draw(grid, image);
     if (shown >= 0) err << '\r' << std::string(42, ' ') << '\r' << std::flush;
-    image.Picture().SaveToFile(options.output);
-    if (options.trace) WriteTrace(*options.trace, engine.Values());
+    picture.Write(EncodeBmp(*image.Picture().Bitmap()));
+    std::vector<TFileSave*> saves = {&picture};
+    if (trace) saves.push_back(&*trace);
+    CommitSaves(saves);
   } catch (const Exception& e) {
     if (shown >= 0) err << '\n';
-    err << ShownMessage(e.Message()) << '\n';
+    err << "soramika-render: " << Reported(e) << '\n';
     return 1;
   }
   return 0;

@@ -7,6 +7,7 @@
 
 #include "platform/Conversions.h"
 #include "platform/Exceptions.h"
+#include "platform/Locale.h"
 
 TApplication* Application = nullptr;
 
@@ -22,16 +23,6 @@ QString ApplicationTitle(const QString& executablePath) {
   if (const qsizetype dot = name.indexOf(u'.'); dot >= 0) name.truncate(dot);
   if (name.isEmpty()) return name;
   return name.left(1) + name.mid(1).toLower();
-}
-
-char RegionalDecimalSeparator() {
-  QByteArray name = qgetenv("LC_ALL");
-  if (name.isEmpty()) name = qgetenv("LC_NUMERIC");
-  if (name.isEmpty()) name = qgetenv("LANG");
-  const QLocale locale = name.isEmpty() ? QLocale::c() : QLocale(QString::fromLocal8Bit(name));
-  const QString point = locale.decimalPoint();
-  if (point.size() != 1 || point[0].unicode() >= 0x80) return '.';
-  return static_cast<char>(point[0].unicode());
 }
 
 QFont FormFont() {
@@ -72,6 +63,11 @@ void TApplication::ShowMainForm() {
   for (const FormEntry& entry : forms_)
     if (entry.form->isVisible() && entry.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
       entry.form->raise();
+  // Wayland takes a window's owner only when it is mapped: the windows shown
+  // before the main window learn it now.
+  if (platformName().startsWith("wayland"))
+    for (const FormEntry& entry : forms_)
+      if (entry.form != mainForm_) entry.form->Remap();
 }
 
 void TApplication::Run() {

@@ -15,10 +15,6 @@
 // first ".", every character after the first in lower case.
 QString ApplicationTitle(const QString& executablePath);
 
-// The decimal separator of the user's regional settings (LC_ALL, LC_NUMERIC,
-// LANG, as the C library reads them); "." where it is no single character.
-char RegionalDecimalSeparator();
-
 // The font of every window: "ＭＳ Ｐゴシック", 12 pixels high, which the program
 // maps onto IPA P Gothic.
 QFont FormFont();

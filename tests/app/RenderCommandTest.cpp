@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/render/RenderCommand.h"
+#include "platform/Conversions.h"
+#include "platform/FileWriter.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -62,9 +70,10 @@ TEST_F(RenderCommandTest, RefusedValuesReportTheMessageAndWriteNoFile) {
     std::string message;
   };
   const Case cases[] = {
-      {{"2", "2", "3", "3", "abc"}, "'abc' は浮動小数点数ではありません.\n"},
-      {{"2", "2.5", "3", "3", "1.1"}, "'2.5' は整数ではありません.\n"},
-      {{"2", "2", "3", "3", "1"}, "f:ワープ速度 は 1 より大きいか -1 より小さくしてください.\n"},
+      {{"2", "2", "3", "3", "abc"}, "soramika-render: 'abc' は浮動小数点数ではありません.\n"},
+      {{"2", "2.5", "3", "3", "1.1"}, "soramika-render: '2.5' は整数ではありません.\n"},
+      {{"2", "2", "3", "3", "1"},
+       "soramika-render: f:ワープ速度 は 1 より大きいか -1 より小さくしてください.\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-o", Path("x.bmp"), "--trace", Path("x.txt")};
@@ -74,8 +83,96 @@ TEST_F(RenderCommandTest, RefusedValuesReportTheMessageAndWriteNoFile) {
     EXPECT_FALSE(fs::exists(Path("x.bmp")));
     EXPECT_FALSE(fs::exists(Path("x.txt")));
   }
-  EXPECT_EQ(Run({"-o", Path("missing/x.bmp")}), 1);
-  EXPECT_EQ(err_.str(), "ファイル " + Path("missing/x.bmp") + " を作成できません.\n");
+}
+
+// With exit status 1 no file has changed: every name is checked before the
+// drawing, and the files are put in place only once all are complete.
+TEST_F(RenderCommandTest, AFailureChangesNoFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  ::mkfifo(Path("fifo").c_str(), 0644);
+  const std::vector<Case> cases = {
+      {"the picture's folder is missing", {"-o", Path("missing/x.bmp"), "--trace", Path("t.txt")},
+       "ファイル " + Path("missing/x.bmp") + " を作成できません (No such file or directory)."},
+      {"the trace's folder is missing", {"-o", Path("old.bmp"), "--trace", Path("missing/t.txt")},
+       "ファイル " + Path("missing/t.txt") + " を作成できません (No such file or directory)."},
+      {"the trace is a FIFO without a reader", {"-o", Path("old.bmp"), "--trace", Path("fifo")},
+       "ファイル " + Path("fifo") + " を作成できません (No such device or address)."},
+      {"the trace is a folder", {"-o", Path("old.bmp"), "--trace", folder_.Dir().string()},
+       "ファイル " + folder_.Dir().string() + " を作成できません (Is a directory)."},
+      {"a value is refused", {"-o", Path("old.bmp"), "--trace", Path("t.txt"), "2", "2", "3", "3", "x"},
+       "'x' は浮動小数点数ではありません."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder::Write(Path("old.bmp"), "old");
+    EXPECT_EQ(Run(c.args), 1);
+    EXPECT_EQ(err_.str(), "soramika-render: " + c.message + "\n");
+    EXPECT_EQ(Read(Path("old.bmp")), "old");
+    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"fifo", "old.bmp"}));
+  }
+}
+
+// The picture, rewritten in place as it has a second name, fails part way:
+// the trace, which would have replaced its file, is not put in place.
+TEST_F(RenderCommandTest, APictureThatFailsKeepsTheTraceFromChanging) {
+  TempFolder::Write(Path("old.bmp"), "old");
+  fs::create_hard_link(Path("old.bmp"), Path("other.bmp"));
+  TempFolder::Write(Path("t.txt"), "old trace");
+  TScopedWriteFunction failPicture([](int fd, const void* data, std::size_t size) -> ssize_t {
+    if (size >= 2 && std::memcmp(data, "BM", 2) == 0) {
+      errno = EIO;
+      return -1;
+    }
+    return ::write(fd, data, size);
+  });
+  EXPECT_EQ(Run({"--seed", "1", "-o", Path("old.bmp"), "--trace", Path("t.txt")}), 1);
+  EXPECT_EQ(err_.str(), "soramika-render: ストリームへの書き込みエラー (Input/output error).\n");
+  EXPECT_EQ(Read(Path("t.txt")), "old trace");
+  EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"old.bmp", "other.bmp", "t.txt"}));
+}
+
+TEST_F(RenderCommandTest, TraceAndPictureNamingOneFileIsAUsageError) {
+  TempFolder::Write(Path("a.bmp"), "old");
+  fs::create_hard_link(Path("a.bmp"), Path("hard.bmp"));
+  fs::create_symlink("a.bmp", Path("soft.bmp"));
+  fs::create_directory(Path("sub"));
+  for (const auto& [trace, output] :
+       {std::pair{"a.bmp", "a.bmp"}, {"a.bmp", "sub/../a.bmp"}, {"soft.bmp", "a.bmp"},
+        {"hard.bmp", "a.bmp"}, {"new.bmp", "./new.bmp"}}) {
+    SCOPED_TRACE(std::string(trace) + " " + output);
+    EXPECT_EQ(Run({"-o", Path(output), "--trace", Path(trace)}), 2);
+    EXPECT_EQ(err_.str().substr(0, err_.str().find('\n')),
+              "soramika-render: --trace and -o name the same file");
+    EXPECT_NE(err_.str().find("Usage: soramika-render"), std::string::npos);
+    EXPECT_EQ(Read(Path("a.bmp")), "old");
+    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"a.bmp", "hard.bmp", "soft.bmp", "sub"}));
+  }
+}
+
+// As -o /dev/stdout does, through a link into /proc, here to a pipe of the test's own.
+TEST_F(RenderCommandTest, ThePictureAndTheTraceCanGoToAPipe) {
+  ASSERT_EQ(Run({"--seed", "3", "-o", Path("file.bmp"), "--trace", Path("file.txt")}), 0);
+  for (const bool picture : {true, false}) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::string got;
+    std::thread reader([&] {
+      char chunk[4096];
+      for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) got.append(chunk, n);
+    });
+    const std::string pipe = "/proc/self/fd/" + std::to_string(ends[1]);
+    const int status = picture ? Run({"--seed", "3", "-o", pipe})
+                               : Run({"--seed", "3", "-o", Path("b.bmp"), "--trace", pipe});
+    ::close(ends[1]);
+    reader.join();
+    ::close(ends[0]);
+    EXPECT_EQ(status, 0) << err_.str();
+    EXPECT_TRUE(got == Read(Path(picture ? "file.bmp" : "file.txt"))) << got.size();
+  }
 }
 
 TEST_F(RenderCommandTest, UsageErrorsHelpAndVersion) {
@@ -89,4 +186,23 @@ TEST_F(RenderCommandTest, UsageErrorsHelpAndVersion) {
   EXPECT_EQ(out_.str(), "soramika-render 1.0.0.0\n");
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(out_.str().find("--trace FILE"), std::string::npos);
+}
+
+// Where the separator is a comma the defaults still draw; texts given are
+// read with the comma.
+TEST_F(RenderCommandTest, TheDefaultsDrawWithACommaSeparator) {
+  ASSERT_EQ(Run({"--seed", "5", "-o", Path("point.bmp")}), 0);
+  SetDecimalSeparator(',');
+  const int defaults = Run({"--seed", "5", "-o", Path("comma.bmp")});
+  const int comma = Run({"--seed", "5", "-o", Path("typed.bmp"), "2", "2", "3", "3", "1,1"});
+  const int point = Run({"--seed", "5", "-o", Path("x.bmp"), "2", "2", "3", "3", "1.1"});
+  const std::string refused = err_.str();
+  SetDecimalSeparator('.');
+  EXPECT_EQ(defaults, 0);
+  EXPECT_EQ(comma, 0);
+  EXPECT_EQ(point, 1);
+  EXPECT_EQ(refused, "soramika-render: '1.1' は浮動小数点数ではありません.\n");
+  EXPECT_TRUE(Read(Path("comma.bmp")) == Read(Path("point.bmp")));
+  EXPECT_TRUE(Read(Path("typed.bmp")) == Read(Path("point.bmp")));
+  EXPECT_FALSE(fs::exists(Path("x.bmp")));
 }

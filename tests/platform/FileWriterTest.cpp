@@ -1,8 +1,20 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -14,51 +26,425 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileWriterTest : public ::testing::Test {
- protected:
-  TempFolder folder_{"soramika-fw"};
-};
-
 std::span<const std::uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-}  // namespace
+// More than a pipe holds, so that a reader must drain it while it is written.
+const std::string kNew = std::string(200000, 'n') + " the new picture";
+const std::string kOld = "the old picture";
 
-TEST_F(FileWriterTest, ReplacesAFileKeepingItsPermissionBits) {
-  const std::string target = folder_.Path("picture.bmp");
-  TempFolder::Write(target, "old contents that are longer");
-  ::chmod(target.c_str(), 0640);
-  WriteFileReplacing(target, Bytes("new"));
-  EXPECT_EQ(TempFolder::Read(target), "new");
-  struct stat st {};
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"picture.bmp"});
+// Everything read from a descriptor until its end, by a thread of its own;
+// a listening socket's first connection is read.
+class Drain {
+ public:
+  explicit Drain(int fd)
+      : fd_(fd), thread_([this] {
+          int listening = 0;
+          socklen_t size = sizeof listening;
+          int from = fd_;
+          if (::getsockopt(fd_, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening)
+            from = ::accept(fd_, nullptr, nullptr);
+          char chunk[4096];
+          for (ssize_t n; (n = ::read(from, chunk, sizeof chunk)) > 0;) got_.append(chunk, n);
+          if (from != fd_) ::close(from);
+        }) {}
+  ~Drain() { Finish(); }
+  const std::string& Finish() {
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    return got_;
+  }
+
+ private:
+  int fd_;
+  std::string got_;
+  std::thread thread_;
+};
+
+enum class Kind { File, Folder, Link, Fifo, Socket, CharDevice };
+enum class Outcome { Saved, CreateError, WriteError };
+
+// One name in the folder after the save: its kind, what it holds (a file's
+// bytes, a link's text, a device's numbers), its link count, and whether it
+// is still the entry it was before the save.
+struct Entry {
+  std::string name;
+  Kind kind;
+  std::string holds;
+  nlink_t links = 1;
+  bool sameEntry = true;
+};
+
+struct Case {
+  const char* what;
+  std::function<void(const TempFolder&, std::vector<int>& openFds)> setUp;
+  std::string save;  // the name saved to
+  Outcome outcome;
+  int reason;  // errno of a failure
+  std::vector<Entry> after;
+  std::string read = {};  // what the reader of the first descriptor set up got
+};
+
+// The descriptor moved to a fixed number, so that a link to it has a fixed text.
+int MoveTo(int fd, int number) {
+  ::dup2(fd, number);
+  ::close(fd);
+  return number;
 }
 
-TEST_F(FileWriterTest, FollowsASymbolicLink) {
-  TempFolder::Write(folder_.Path("real.bmp"), "old");
-  fs::create_symlink("real.bmp", folder_.Path("link.bmp"));
-  WriteFileReplacing(folder_.Path("link.bmp"), Bytes("new"));
-  EXPECT_TRUE(fs::is_symlink(folder_.Path("link.bmp")));
-  EXPECT_EQ(TempFolder::Read(folder_.Path("real.bmp")), "new");
+class FileWriterTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
+
+  static std::string Describe(const std::string& s) {
+    return s.size() < 64 ? "\"" + s + "\"" : std::to_string(s.size()) + " bytes";
+  }
+
+  // Sets up each case in an empty folder, saves, and compares the folder
+  // with what the case says, name by name and nothing more.
+  void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      fs::permissions(folder_.Dir(), fs::perms::owner_all, fs::perm_options::add);
+      for (const auto& e : fs::directory_iterator(folder_.Dir())) fs::remove_all(e.path());
+      std::vector<int> fds;
+      c.setUp(folder_, fds);
+      std::optional<Drain> reader;
+      if (!fds.empty() && fds[0] >= 0) reader.emplace(fds[0]);
+      std::map<std::string, ino_t> before;
+      const std::function<void(const std::string&)> note = [&](const std::string& name) {
+        struct stat st {};
+        ::lstat(Path(name).c_str(), &st);
+        before[name] = st.st_ino;
+        if (S_ISDIR(st.st_mode))
+          for (const auto& e : fs::directory_iterator(Path(name)))
+            note(name + "/" + e.path().filename().string());
+      };
+      for (const std::string& name : folder_.Entries()) note(name);
+
+      Outcome outcome = Outcome::Saved;
+      int reason = 0;
+      try {
+        WriteFile(Path(c.save), Bytes(kNew));
+      } catch (const ESaveCreateError& e) {
+        outcome = Outcome::CreateError;
+        reason = e.Reason();
+        EXPECT_EQ(e.Message(), "ファイル " + Path(c.save) + " を作成できません");
+      } catch (const ESaveWriteError& e) {
+        outcome = Outcome::WriteError;
+        reason = e.Reason();
+      }
+      for (std::size_t i = 1; i < fds.size(); ++i) ::close(fds[i]);
+      EXPECT_EQ(Describe(reader ? reader->Finish() : std::string()), Describe(c.read));
+      EXPECT_EQ(outcome, c.outcome);
+      EXPECT_EQ(reason, c.reason) << std::strerror(reason);
+
+      std::vector<std::string> names;
+      for (const Entry& e : c.after) {
+        if (e.name.find('/') == std::string::npos) names.push_back(e.name);
+        SCOPED_TRACE(e.name);
+        struct stat st {};
+        ASSERT_EQ(::lstat(Path(e.name).c_str(), &st), 0);
+        std::string holds;
+        switch (e.kind) {
+          case Kind::File:
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            holds = TempFolder::Read(Path(e.name));
+            break;
+          case Kind::Folder:
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            break;
+          case Kind::Link:
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            holds = fs::read_symlink(Path(e.name)).string();
+            break;
+          case Kind::Fifo:
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+            break;
+          case Kind::Socket:
+            EXPECT_TRUE(S_ISSOCK(st.st_mode));
+            break;
+          case Kind::CharDevice:
+            EXPECT_TRUE(S_ISCHR(st.st_mode));
+            holds = std::to_string(major(st.st_rdev)) + "," + std::to_string(minor(st.st_rdev));
+            break;
+        }
+        EXPECT_EQ(Describe(holds), Describe(e.holds));
+        EXPECT_TRUE(holds == e.holds);
+        if (e.kind != Kind::Folder) {
+          EXPECT_EQ(st.st_nlink, e.links);
+        }
+        if (before.count(e.name)) {
+          EXPECT_EQ(st.st_ino == before[e.name], e.sameEntry);
+        }
+      }
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(folder_.Entries(), names);
+    }
+    fs::permissions(folder_.Dir(), fs::perms::owner_all, fs::perm_options::add);
+  }
+
+  TempFolder folder_{"soramika-fw"};
+};
+
+int BoundSocket(const std::string& path) {
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  return s;
+}
+
+void Old(const TempFolder& f, const std::string& name) { TempFolder::Write(f.Path(name), kOld); }
+void Link(const TempFolder& f, const std::string& to, const std::string& name) {
+  fs::create_symlink(to, f.Path(name));
+}
+
+}  // namespace
+
+TEST_F(FileWriterTest, EachKindOfNameKeepsWhatItIs) {
+  RunCases({
+      {"a new name: a new file", [](const TempFolder&, auto&) {}, "new.bmp", Outcome::Saved, 0,
+       {{"new.bmp", Kind::File, kNew}}},
+      {"a file with one link: replaced by the new file",
+       [](const TempFolder& f, auto&) { Old(f, "old.bmp"); }, "old.bmp", Outcome::Saved, 0,
+       {{"old.bmp", Kind::File, kNew, 1, false}}},
+      {"a link: the file it names is saved, the link stays",
+       [](const TempFolder& f, auto&) {
+         Old(f, "real.bmp");
+         Link(f, "real.bmp", "link.bmp");
+       },
+       "link.bmp", Outcome::Saved, 0,
+       {{"link.bmp", Kind::Link, "real.bmp"}, {"real.bmp", Kind::File, kNew, 1, false}}},
+      {"a link to a link in another folder",
+       [](const TempFolder& f, auto&) {
+         fs::create_directory(f.Path("sub"));
+         Old(f, "sub/real.bmp");
+         Link(f, "real.bmp", "sub/inner");
+         Link(f, "sub/inner", "outer");
+       },
+       "outer", Outcome::Saved, 0,
+       {{"outer", Kind::Link, "sub/inner"},
+        {"sub", Kind::Folder, ""},
+        {"sub/inner", Kind::Link, "real.bmp"},
+        {"sub/real.bmp", Kind::File, kNew, 1, false}}},
+      {"a dangling link: the file it names is created",
+       [](const TempFolder& f, auto&) { Link(f, "made.bmp", "dangling"); }, "dangling",
+       Outcome::Saved, 0, {{"dangling", Kind::Link, "made.bmp"}, {"made.bmp", Kind::File, kNew}}},
+      {"a dangling link into a missing folder",
+       [](const TempFolder& f, auto&) { Link(f, "missing/made.bmp", "dangling"); }, "dangling",
+       Outcome::CreateError, ENOENT, {{"dangling", Kind::Link, "missing/made.bmp"}}},
+      {"a link loop",
+       [](const TempFolder& f, auto&) {
+         Link(f, "b", "a");
+         Link(f, "a", "b");
+       },
+       "a", Outcome::CreateError, ELOOP, {{"a", Kind::Link, "b"}, {"b", Kind::Link, "a"}}},
+      {"a FIFO with a reader: written to, never replaced",
+       [](const TempFolder& f, std::vector<int>& fds) {
+         ::mkfifo(f.Path("fifo").c_str(), 0644);
+         const int r = ::open(f.Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+         ::fcntl(r, F_SETFL, 0);
+         // A writer of the test's own until after the save, so that the
+         // reader does not meet the end before the save's writer comes.
+         fds = {r, ::open(f.Path("fifo").c_str(), O_WRONLY)};
+       },
+       "fifo", Outcome::Saved, 0, {{"fifo", Kind::Fifo, ""}}, kNew},
+      {"a FIFO without a reader: refused at once",
+       [](const TempFolder& f, auto&) { ::mkfifo(f.Path("fifo").c_str(), 0644); }, "fifo",
+       Outcome::CreateError, ENXIO, {{"fifo", Kind::Fifo, ""}}},
+      {"a socket with a listener: written to, never replaced",
+       [](const TempFolder& f, std::vector<int>& fds) {
+         const int s = BoundSocket(f.Path("sock"));
+         ASSERT_EQ(::listen(s, 1), 0);
+         fds.push_back(s);
+       },
+       "sock", Outcome::Saved, 0, {{"sock", Kind::Socket, ""}}, kNew},
+      {"a socket nobody listens on",
+       [](const TempFolder& f, std::vector<int>& fds) {
+         fds = {-1, BoundSocket(f.Path("sock"))};
+       },
+       "sock", Outcome::CreateError, ECONNREFUSED, {{"sock", Kind::Socket, ""}}},
+      {"a file with two links: rewritten in place, both names hold the new bytes",
+       [](const TempFolder& f, auto&) {
+         Old(f, "a.bmp");
+         fs::create_hard_link(f.Path("a.bmp"), f.Path("b.bmp"));
+       },
+       "a.bmp", Outcome::Saved, 0,
+       {{"a.bmp", Kind::File, kNew, 2, true}, {"b.bmp", Kind::File, kNew, 2, true}}},
+      {"a link into /proc to a pipe, as /dev/stdout is: written to",
+       [](const TempFolder& f, std::vector<int>& fds) {
+         int ends[2];
+         ASSERT_EQ(::pipe(ends), 0);
+         fds = {ends[0], MoveTo(ends[1], 901)};
+         Link(f, "/proc/self/fd/901", "stdout");
+       },
+       "stdout", Outcome::Saved, 0, {{"stdout", Kind::Link, "/proc/self/fd/901"}}, kNew},
+      {"a link into /proc to an open file: the file is rewritten in place",
+       [](const TempFolder& f, std::vector<int>& fds) {
+         Old(f, "shell.out");
+         fds = {-1, MoveTo(::open(f.Path("shell.out").c_str(), O_WRONLY), 902)};
+         Link(f, "/proc/self/fd/902", "stdout");
+       },
+       "stdout", Outcome::Saved, 0,
+       {{"stdout", Kind::Link, "/proc/self/fd/902"}, {"shell.out", Kind::File, kNew, 1, true}}},
+      {"a folder", [](const TempFolder& f, auto&) { fs::create_directory(f.Path("dir")); }, "dir",
+       Outcome::CreateError, EISDIR, {{"dir", Kind::Folder, ""}}},
+  });
+}
+
+// The reader goes away before the bytes come: the write error, and the
+// program lives on (no SIGPIPE).
+TEST_F(FileWriterTest, AReaderThatLeavesIsAWriteError) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+  const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  TFileSave save(Path("fifo"));
+  EXPECT_EQ(save.Way(), TSaveWay::Stream);
+  save.Write(Bytes(kNew));
+  ::close(reader);
+  try {
+    save.Commit();
+    FAIL();
+  } catch (const ESaveWriteError& e) {
+    EXPECT_EQ(e.Reason(), EPIPE);
+  }
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"fifo"});
+}
+
+TEST_F(FileWriterTest, NamesAnOrdinaryUserMayNotReplace) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  const auto readOnlyFolder = [](const TempFolder& f) {
+    fs::permissions(f.Dir(), fs::perms::owner_read | fs::perms::owner_exec);
+  };
+  RunCases({
+      {"a writable file in a folder we may not write: rewritten in place",
+       [&](const TempFolder& f, auto&) {
+         Old(f, "old.bmp");
+         readOnlyFolder(f);
+       },
+       "old.bmp", Outcome::Saved, 0, {{"old.bmp", Kind::File, kNew, 1, true}}},
+      {"a new name in a folder we may not write",
+       [&](const TempFolder& f, auto&) {
+         Old(f, "old.bmp");
+         readOnlyFolder(f);
+       },
+       "new.bmp", Outcome::CreateError, EACCES, {{"old.bmp", Kind::File, kOld}}},
+      {"a read-only file",
+       [](const TempFolder& f, auto&) {
+         Old(f, "old.bmp");
+         fs::permissions(f.Path("old.bmp"), fs::perms::owner_read);
+       },
+       "old.bmp", Outcome::CreateError, EACCES, {{"old.bmp", Kind::File, kOld}}},
+  });
+}
+
+// Device nodes are made in the test's own folder, never taken from /dev.
+TEST_F(FileWriterTest, DeviceNodesAreWrittenToAndStay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
+  if (::mknod(Path("probe").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "no device nodes here: " << std::strerror(errno);
+  const auto node = [](const char* name, unsigned minor) {
+    return [=](const TempFolder& f, auto&) {
+      ASSERT_EQ(::mknod(f.Path(name).c_str(), S_IFCHR | 0666, makedev(1, minor)), 0);
+    };
+  };
+  RunCases({
+      {"a device that takes everything (1,3)", node("null", 3), "null", Outcome::Saved, 0,
+       {{"null", Kind::CharDevice, "1,3"}}},
+      {"a device that is always full (1,7)", node("full", 7), "full", Outcome::WriteError, ENOSPC,
+       {{"full", Kind::CharDevice, "1,7"}}},
+      {"a link to a device", [&](const TempFolder& f, auto& fds) {
+         node("null", 3)(f, fds);
+         Link(f, "null", "link");
+       },
+       "link", Outcome::Saved, 0, {{"link", Kind::Link, "null"}, {"null", Kind::CharDevice, "1,3"}}},
+  });
+}
+
+TEST_F(FileWriterTest, AnotherUsersFileKeepsItsOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can save over another user's file";
+  const std::string target = Path("theirs.bmp");
+  TempFolder::Write(target, kOld);
+  ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 02640), 0);
+  WriteFile(target, Bytes(kNew));
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 02640u);
+  EXPECT_TRUE(TempFolder::Read(target) == kNew);
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"theirs.bmp"});
+}
+
+// An ordinary user (a child that gives up root) saves over root's file in a
+// folder open to all: the owner cannot be kept, so the file is rewritten.
+TEST_F(FileWriterTest, AnOwnerThatCannotBeKeptIsRewrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+  const std::string target = Path("roots.bmp");
+  TempFolder::Write(target, kOld);
+  ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+  fs::permissions(folder_.Dir(), fs::perms::all);
+  struct stat before {};
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) _exit(2);
+    try {
+      WriteFile(target, Bytes(kNew));
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, 0u);
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
+  EXPECT_TRUE(TempFolder::Read(target) == kNew);
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"roots.bmp"});
+}
+
+TEST_F(FileWriterTest, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
+  const mode_t mask = ::umask(027);
+  WriteFile(Path("new.bmp"), Bytes("new"));
+  ::umask(mask);
+  TempFolder::Write(Path("old.bmp"), "old contents that are longer");
+  ::chmod(Path("old.bmp").c_str(), 0604);
+  WriteFile(Path("old.bmp"), Bytes("new"));
+  for (const auto& [name, mode] : {std::pair{"new.bmp", 0640u}, std::pair{"old.bmp", 0604u}}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(Path(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << name;
+    EXPECT_EQ(TempFolder::Read(Path(name)), "new");
+  }
+  EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"new.bmp", "old.bmp"}));
 }
 
 TEST_F(FileWriterTest, ShortWritesAreContinued) {
   TScopedWriteFunction oneByte([](int fd, const void* data, std::size_t) {
     return ::write(fd, data, 1);
   });
-  WriteFileReplacing(folder_.Path("a"), Bytes("several bytes"));
-  EXPECT_EQ(TempFolder::Read(folder_.Path("a")), "several bytes");
+  WriteFile(Path("a"), Bytes("several bytes"));
+  EXPECT_EQ(TempFolder::Read(Path("a")), "several bytes");
 }
 
 TEST_F(FileWriterTest, NamesThatCannotBeCreatedRaiseTheCreateError) {
-  fs::create_directory(folder_.Path("folder"));
-  for (const std::string& name :
-       {folder_.Path("missing/x.bmp"), folder_.Path("folder"), std::string()}) {
+  fs::create_directory(Path("folder"));
+  for (const std::string& name : {Path("missing/x.bmp"), Path("folder"), std::string()}) {
     try {
-      WriteFileReplacing(name, Bytes("x"));
+      WriteFile(name, Bytes("x"));
       FAIL() << name;
     } catch (const EFCreateError& e) {
       EXPECT_EQ(e.Message(), "ファイル " + name + " を作成できません");
@@ -67,34 +453,44 @@ TEST_F(FileWriterTest, NamesThatCannotBeCreatedRaiseTheCreateError) {
   EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"folder"});
 }
 
-TEST_F(FileWriterTest, AFailingWriteLeavesTheOldFileAndNoTemporary) {
-  const std::string target = folder_.Path("picture.bmp");
-  TempFolder::Write(target, "old");
-  std::size_t written = 0;
-  TScopedWriteFunction failAfterFour([&](int fd, const void* data, std::size_t size) -> ssize_t {
-    if (written >= 4) {
-      errno = ENOSPC;
-      return -1;
-    }
-    const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, 4 - written));
-    written += static_cast<std::size_t>(std::max<ssize_t>(n, 0));
-    return n;
-  });
-  try {
-    WriteFileReplacing(target, Bytes("new and much longer"));
-    FAIL();
-  } catch (const EWriteError& e) {
-    EXPECT_EQ(e.Message(), "ストリームへの書き込みエラー");
+// Nothing changes before Commit, and a save that is dropped leaves nothing.
+TEST_F(FileWriterTest, ADroppedSaveChangesNothing) {
+  TempFolder::Write(Path("old.bmp"), kOld);
+  fs::create_hard_link(Path("old.bmp"), Path("link.bmp"));
+  {
+    TFileSave replaced(Path("new.bmp"));
+    TFileSave rewritten(Path("old.bmp"));
+    EXPECT_EQ(replaced.Way(), TSaveWay::Replace);
+    EXPECT_EQ(rewritten.Way(), TSaveWay::Rewrite);
+    replaced.Write(Bytes(kNew));
+    rewritten.Write(Bytes(kNew));
+    EXPECT_EQ(TempFolder::Read(Path("old.bmp")), kOld);
   }
-  EXPECT_EQ(TempFolder::Read(target), "old");
-  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"picture.bmp"});
+  EXPECT_EQ(TempFolder::Read(Path("old.bmp")), kOld);
+  EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"link.bmp", "old.bmp"}));
+}
+
+TEST_F(FileWriterTest, SameTargetThroughLinksAndSpellings) {
+  TempFolder::Write(Path("a.bmp"), kOld);
+  fs::create_hard_link(Path("a.bmp"), Path("hard.bmp"));
+  Link(folder_, "a.bmp", "soft.bmp");
+  Link(folder_, "new.bmp", "dangling");
+  fs::create_directory(Path("sub"));
+  const std::string dir = folder_.Dir().string();
+  for (const auto& [a, b] : {std::pair{"a.bmp", "hard.bmp"}, {"a.bmp", "soft.bmp"},
+                             {"a.bmp", "sub/../a.bmp"}, {"new.bmp", "dangling"},
+                             {"new.bmp", "./new.bmp"}})
+    EXPECT_TRUE(SameSaveTarget(dir + "/" + a, dir + "/" + b)) << a << " " << b;
+  for (const auto& [a, b] : {std::pair{"a.bmp", "new.bmp"}, {"new.bmp", "sub/new.bmp"},
+                             {"new.bmp", "other.bmp"}})
+    EXPECT_FALSE(SameSaveTarget(dir + "/" + a, dir + "/" + b)) << a << " " << b;
 }
 
 TEST_F(FileWriterTest, AnEmptyPictureWritesNothing) {
   TPicture picture;
-  picture.SaveToFile(folder_.Path("empty.bmp"));
+  picture.SaveToFile(Path("empty.bmp"));
   EXPECT_TRUE(folder_.Entries().empty());
   picture.NewBitmap(640, 400);
-  picture.SaveToFile(folder_.Path("name-without-extension"));
-  EXPECT_EQ(fs::file_size(folder_.Path("name-without-extension")), 768054u);
+  picture.SaveToFile(Path("name-without-extension"));
+  EXPECT_EQ(fs::file_size(Path("name-without-extension")), 768054u);
 }

@@ -1,6 +1,7 @@
 // Saving a picture under faults, through TPicture::SaveToFile: every failure
-// raises the user's message, leaves the old file byte for byte as it was and
-// leaves no temporary file behind.
+// raises the user's message and leaves no temporary file behind; the old file
+// stays byte for byte as it was, but for a write that fails once a rewrite in
+// place has begun.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -93,18 +94,99 @@ TEST_F(SaveFaultTest, AWriterFailingPartWayKeepsTheOldFile) {
     std::size_t limit;
     int error;
   };
-  for (const Case& c : {Case{"disk full before the first byte", 0, ENOSPC},
-                        Case{"disk full after the headers", 54, ENOSPC},
-                        Case{"disk full one byte short", kBmpSize - 1, ENOSPC},
-                        Case{"I/O error in the middle", kBmpSize / 2, EIO},
-                        Case{"quota exceeded", 4096, EDQUOT}}) {
-    SCOPED_TRACE(c.what);
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+    for (const Case& c : {Case{"disk full before the first byte", 0, ENOSPC},
+                          Case{"disk full after the headers", 54, ENOSPC},
+                          Case{"disk full one byte short", kBmpSize - 1, ENOSPC},
+                          Case{"I/O error in the middle", kBmpSize / 2, EIO},
+                          Case{"quota exceeded", 4096, EDQUOT}}) {
+      SCOPED_TRACE(c.what);
+      WriteOld();
+      TScopedSaveCalls fault({FailAfter(c.limit, c.error), {}, named});
+      ExpectWriteError("old.bmp");
+      EXPECT_EQ(Read("old.bmp"), kOld);
+      EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
+    }
+  }
+}
+
+// A close that fails (as on a network file system that reports a lost write
+// only then) is a failed write, and the temporary goes.
+TEST_F(SaveFaultTest, AFailingCloseKeepsTheOldFileAndLeavesNoTemporary) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
     WriteOld();
-    TScopedWriteFunction fault(FailAfter(c.limit, c.error));
+    int closes = 0;
+    TScopedSaveCalls fault({{},
+                            [&](int fd) {
+                              ++closes;
+                              ::close(fd);
+                              errno = EIO;
+                              return -1;
+                            },
+                            named});
     ExpectWriteError("old.bmp");
+    ExpectWriteError("new.bmp");
+    EXPECT_EQ(closes, 2);
     EXPECT_EQ(Read("old.bmp"), kOld);
     EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
   }
+}
+
+// The temporary lies in the target's folder, so that renaming it never
+// crosses file systems; seen through the descriptor each write goes to.
+TEST_F(SaveFaultTest, TheTemporaryIsMadeInTheTargetsFolder) {
+  fs::create_directory(Path("sub"));
+  const std::string folder = fs::canonical(Path("sub")).string() + "/";
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+    TempFolder::Write(Path("sub/old.bmp"), kOld);
+    std::vector<std::string> writtenTo;
+    TScopedSaveCalls watch({[&](int fd, const void* data, std::size_t size) {
+                              writtenTo.push_back(fs::read_symlink("/proc/self/fd/" +
+                                                                   std::to_string(fd)));
+                              return ::write(fd, data, size);
+                            },
+                            {},
+                            named});
+    for (const char* name : {"sub/old.bmp", "sub/new.bmp"}) {
+      writtenTo.clear();
+      picture_.SaveToFile(Path(name));
+      ASSERT_FALSE(writtenTo.empty());
+      for (const std::string& path : writtenTo) {
+        EXPECT_EQ(path.substr(0, folder.size()), folder) << name;
+        EXPECT_EQ(path.find('/', folder.size()), std::string::npos) << path;
+      }
+    }
+    EXPECT_EQ(fs::file_size(Path("sub/old.bmp")), kBmpSize);
+    fs::remove(Path("sub/new.bmp"));
+  }
+}
+
+// A file with a second name is rewritten in place: the space is reserved
+// first, so that a disk too full for the new picture leaves the old file whole.
+TEST_F(SaveFaultTest, AFullDiskLeavesAFileRewrittenInPlaceWhole) {
+  if (!MountTmpfs("size=256k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  WriteOld();
+  fs::create_hard_link(Path("old.bmp"), Path("other.bmp"));
+  ExpectWriteError("old.bmp");
+  for (const char* name : {"old.bmp", "other.bmp"}) EXPECT_EQ(Read(name), kOld) << name;
+  EXPECT_EQ(fs::hard_link_count(Path("old.bmp")), 2u);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"old.bmp", "other.bmp"}));
+}
+
+// Past the reservation a failing write leaves the file as far as it was
+// written, still under both names.
+TEST_F(SaveFaultTest, AFailingWriteInPlaceIsTheWriteError) {
+  WriteOld();
+  fs::create_hard_link(Path("old.bmp"), Path("other.bmp"));
+  TScopedWriteFunction fault(FailAfter(1000, EIO));
+  ExpectWriteError("old.bmp");
+  EXPECT_EQ(fs::hard_link_count(Path("old.bmp")), 2u);
+  EXPECT_EQ(Read("old.bmp"), Read("other.bmp"));
+  EXPECT_EQ(Read("old.bmp").substr(0, 2), "BM");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"old.bmp", "other.bmp"}));
 }
 
 TEST_F(SaveFaultTest, AWriteThatWritesNothingIsAnError) {
@@ -150,14 +232,15 @@ TEST_F(SaveFaultTest, AFailingFlushKeepsTheOldFile) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
 }
 
+// A writable file in the folder is rewritten in place; a new name cannot be made.
 TEST_F(SaveFaultTest, AFolderWithoutWritePermission) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   WriteOld();
   fs::permissions(folder_.Dir(), fs::perms::owner_read | fs::perms::owner_exec);
-  ExpectCreateError("old.bmp");
   ExpectCreateError("new.bmp");
+  picture_.SaveToFile(Path("old.bmp"));
   fs::permissions(folder_.Dir(), fs::perms::owner_all);
-  EXPECT_EQ(Read("old.bmp"), kOld);
+  EXPECT_EQ(fs::file_size(Path("old.bmp")), kBmpSize);
   EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
 }
 

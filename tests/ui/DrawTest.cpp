@@ -85,8 +85,7 @@ TEST_F(DrawTest, OnlyADrawingLongEnoughToWatchWaitsForTheWaitingWindow) {
   const std::vector<Case> cases = {
       {{"2", "2", "3", "3", "1.1"}, false},
       {{"2", "2", "3", "3", "1.01"}, false},
-      // Few wedges, each estimated to cover the picture with every ring.
-      {{"800", "2", "3", "3", "1.01"}, true},
+      {{"800", "2", "3", "3", "1.01"}, false},
       {{"2", "2", "3", "3", "1.001"}, true},
       {{"2", "2", "3", "3", "1.1"}, false},
   };
