@@ -37,12 +37,12 @@ struct Drawing {
     for (const char* t : texts) grid.SetCells(1, row++, t);
   }
   // One drawing whose random values come from the default engine and seed.
-  std::vector<RecordingEngine::Draw> Draw(std::uint64_t seed) {
-    RecordingEngine engine;
-    TScopedRandomEngine useEngine(engine);
+  std::vector<RecordedDraws::Draw> Draw(std::uint64_t seed) {
+    RecordedDraws recorded;
+    TScopedRandomEngine useEngine(recorded.engine);
     TScopedSeedSource useSeed([seed] { return seed; });
     warp.Draw(grid, image);
-    return engine.draws;
+    return recorded.draws;
   }
 };
 

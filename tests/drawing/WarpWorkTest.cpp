@@ -113,8 +113,8 @@ WarpParameters Read(const std::array<const char*, 5>& texts) {
 // polygons of that drawing, walked again from the random values it drew.
 // Their number must be the number of polygons Draw painted.
 RealWork Measure(const std::array<const char*, 5>& texts) {
-  RecordingEngine engine;
-  TScopedRandomEngine useEngine(engine);
+  RecordedDraws recorded;
+  TScopedRandomEngine useEngine(recorded.engine);
   TScopedSeedSource useSeed([] { return std::uint64_t{5}; });
   const int painted = PolygonsDrawn(texts);
 
@@ -123,11 +123,11 @@ RealWork Measure(const std::array<const char*, 5>& texts) {
   WalkWarpPolygons(
       Read(texts), WarpFrame{},
       [&](std::int32_t n) {
-        EXPECT_EQ(engine.draws.at(next).range, n);
-        return engine.draws.at(next++).value;
+        EXPECT_EQ(recorded.draws.at(next).range, n);
+        return recorded.draws.at(next++).value;
       },
       [&meter](const std::array<TPoint, 4>& q, std::int32_t) { meter.Add(q); });
-  EXPECT_EQ(next, engine.draws.size());
+  EXPECT_EQ(next, recorded.draws.size());
   EXPECT_EQ(meter.work.polygons, painted);
   return meter.work;
 }
