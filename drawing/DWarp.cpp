@@ -1,8 +1,5 @@
 #include "drawing/DWarp.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "drawing/WarpLimits.h"
 #include "platform/MathRt.h"
 #include "platform/Random.h"
@@ -21,43 +18,6 @@ constexpr std::array<TColor, 32> MakeWarpColors() {
 }
 
 constexpr int kTableRows = 8;
-
-// One wedge's rings from the centre out.
-struct WedgeRings {
-  std::int32_t CX, CY;
-  long double sinStart, cosStart, sinEnd, cosEnd;
-  long double Speed;
-
-  // With Fits, every corner is known to round into 32 bits, and the FPU
-  // stores it straight into the point; otherwise the rounded 64-bit value is
-  // cut to 32 bits.
-  template <bool Fits>
-  void Paint(TCanvas& canvas, std::int32_t ColorIndex) const {
-    const auto round = [](std::int32_t& to, long double x) {
-      if constexpr (Fits) {
-        RoundInto(to, x);
-      } else {
-        to = static_cast<std::int32_t>(Round(x));
-      }
-    };
-    std::array<TPoint, 4> p{};
-    p[2] = p[3] = TPoint{CX, CY};
-    double r = 3.0;
-    do {
-      r = static_cast<double>(r * Speed);
-      p[0] = p[3];
-      p[1] = p[2];
-      round(p[3].X, CX + cosStart * r);
-      round(p[3].Y, CY + sinStart * r);
-      round(p[2].X, CX + cosEnd * r);
-      round(p[2].Y, CY + sinEnd * r);
-      canvas.Brush.Color = WarpColors[ColorIndex];
-      canvas.Pen.Color = WarpColors[ColorIndex];
-      canvas.Polygon(p);
-      if (--ColorIndex < 0) ColorIndex = 31;
-    } while (r <= WarpLastRadius);
-  }
-};
 
 }  // namespace
 
@@ -86,39 +46,25 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
   canvas.FillRect({0, 0, WarpWidth, WarpHeight});
 
   Randomize();
-  double theta = 0;
-  do {
-    if (FProgressBar) FProgressBar->SetPosition(static_cast<int>(Round(theta * 100.0L)));
-    const std::int32_t m = Random(p.b);
-    const double theta1 = static_cast<double>(theta + (p.a + m) * WarpAngleUnit);
-    const std::int32_t k = Random(32);
-    DrawWedge(Image, WarpWidth / 2, WarpHeight / 2, theta, theta1, k, p.s);
-    theta = theta1;
-    const std::int32_t n = Random(p.d);
-    theta = static_cast<double>(theta + (p.c + n) * WarpAngleUnit);
-  } while (theta <= WarpFullTurn);
+  WalkWarpSweep(
+      p,
+      [this](double theta) {
+        if (FProgressBar) FProgressBar->SetPosition(static_cast<int>(Round(theta * 100.0L)));
+      },
+      [](std::int32_t n) { return Random(n); },
+      [this, &Image, s = p.s](double theta, double theta1, std::int32_t k) {
+        DrawWedge(Image, WarpWidth / 2, WarpHeight / 2, theta, theta1, k, s);
+      });
 }
 
 void Draw_Warp_Object::DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY,
                                  double StartAngle, double EndAngle, std::int32_t ColorIndex,
                                  long double Speed) {
-  WedgeRings rings;
-  rings.CX = CX;
-  rings.CY = CY;
-  SinCos(StartAngle, rings.sinStart, rings.cosStart);
-  SinCos(EndAngle, rings.sinEnd, rings.cosEnd);
-  rings.Speed = Speed;
-  // Every radius stays within WarpLastRadius * |Speed| (the ring past the
-  // last radius), or WarpLastRadius * Speed^2 when the sign alternates.
-  const long double s = std::fabs(Speed);
-  const long double reach = WarpLastRadius * s * std::max(1.0L, s) +
-                            std::max(std::fabs(static_cast<long double>(CX)),
-                                     std::fabs(static_cast<long double>(CY)));
   TCanvas& canvas = Image.Canvas();
-  ColorIndex = ((ColorIndex % 32) + 32) % 32;
-  if (reach < 0x1p31L - 1) {
-    rings.Paint<true>(canvas, ColorIndex);
-  } else {
-    rings.Paint<false>(canvas, ColorIndex);
-  }
+  WalkWarpWedge(CX, CY, StartAngle, EndAngle, ColorIndex, Speed, 1.0,
+                [&canvas](const std::array<TPoint, 4>& p, std::int32_t color) {
+                  canvas.Brush.Color = WarpColors[color];
+                  canvas.Pen.Color = WarpColors[color];
+                  canvas.Polygon(p);
+                });
 }

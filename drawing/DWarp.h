@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "drawing/WarpGeometry.h"
 #include "drawing/uDraw.h"
 #include "platform/Types.h"
 
@@ -20,13 +21,6 @@ class Draw_Warp_Object : public Draw_Object {
   void DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY, double StartAngle,
                  double EndAngle, std::int32_t ColorIndex, long double Speed);
 };
-
-// The angle unit: a quarter degree, with 6.28318 standing for a full turn.
-inline constexpr long double WarpAngleUnit = 6.28318L / 1440;
-inline constexpr long double WarpFullTurn = 6.28318L;
-inline constexpr int WarpWidth = 640;
-inline constexpr int WarpHeight = 400;
-inline constexpr double WarpLastRadius = 500.0;
 
 // Pure reds rising from 0x10 to 0xFF, then pure greens rising likewise.
 extern const std::array<TColor, 32> WarpColors;
