@@ -176,7 +176,10 @@ std::optional<std::string> Identity(const std::string& name) {
   std::string tail;
   if (!target.exists) {
     if (::stat(FolderOf(target.path).c_str(), &st) != 0) return std::nullopt;
-    tail = "/" + BaseOf(target.path);
+    // Appended rather than concatenated: GCC 12 warns falsely (-Wrestrict)
+    // on "/" + std::string at -O2.
+    tail = '/';
+    tail += BaseOf(target.path);
   }
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + tail;
 }
