@@ -4,17 +4,15 @@
 #include <string>
 
 #include "platform/Image.h"
+#include "platform/Object.h"
 #include "platform/ProgressBar.h"
 #include "platform/StringGrid.h"
 
 // The base of every drawing type: a display name, the rows it puts into the
 // parameter table, and the picture it renders from the values in the table.
-class Draw_Object {
+class Draw_Object : public TObject {
  public:
   explicit Draw_Object(std::int32_t ATag);
-  virtual ~Draw_Object() = default;
-  Draw_Object(const Draw_Object&) = delete;
-  Draw_Object& operator=(const Draw_Object&) = delete;
 
   std::string GetName() const { return FName; }
   // Where Draw reports progress; not owned.

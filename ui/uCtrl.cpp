@@ -100,22 +100,22 @@ TfrmDialog::TfrmDialog()
   Panel2->setObjectName("Panel2");
   Panel2->setFixedHeight(24);
 
-  Grid = new TStringGridView(this, 2, 5);
-  Grid->setObjectName("Grid");
-  Label3 = NewRightLabel(Panel2, "描画の設定(&P)", {24, 5, 75, 12}, Grid);
+  GridView = new TStringGridView(this, Grid);
+  GridView->setObjectName("Grid");
+  Label3 = NewRightLabel(Panel2, "描画の設定(&P)", {24, 5, 75, 12}, GridView);
   Label3->setObjectName("Label3");
 
   layout->addWidget(Panel1);
   layout->addWidget(Panel2);
-  layout->addWidget(Grid, 1);
+  layout->addWidget(GridView, 1);
 
   // Tab order: Grid, then the controls of Panel1.
-  setTabOrder(Grid, edScreenWidth);
+  setTabOrder(GridView, edScreenWidth);
   setTabOrder(edScreenWidth, btnDraw);
   setTabOrder(btnDraw, edScreenHeight);
   setTabOrder(edScreenHeight, btnSave);
   setTabOrder(btnSave, Combobox);
-  Grid->setFocus();
+  GridView->setFocus();
 
   SavePictureDialog = new TSavePictureDialog(this);
   SavePictureDialog->setObjectName("SavePictureDialog");
@@ -137,11 +137,14 @@ TfrmDialog::TfrmDialog()
   Created(true);
 }
 
+// The view goes before the table it shows.
+TfrmDialog::~TfrmDialog() { delete GridView; }
+
 void TfrmDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void TfrmDialog::FormCreate() {
   auto* warp = new Draw_Warp_Object(0);
-  warp->SetProgressBar(frmMatu->bar);
+  warp->SetProgressBar(&frmMatu->bar);
   Combobox->AddItem(warp->GetName(), warp);
 }
 
@@ -150,19 +153,23 @@ void TfrmDialog::FormShow() {
   Select_Draw_Object();
 }
 
+Draw_Object* TfrmDialog::SelectedType() const {
+  if (Combobox->ItemIndex() < 0) return nullptr;
+  return dynamic_cast<Draw_Object*>(Combobox->Objects(Combobox->ItemIndex()));
+}
+
 void TfrmDialog::Select_Draw_Object() {
-  if (Combobox->ItemIndex() < 0) return;
-  static_cast<Draw_Object*>(Combobox->Objects(Combobox->ItemIndex()))->SetupGrid(*Grid);
+  if (Draw_Object* type = SelectedType()) type->SetupGrid(Grid);
 }
 
 void TfrmDialog::btnDrawClick() {
-  if (Combobox->ItemIndex() < 0) return;
-  auto* type = static_cast<Draw_Object*>(Combobox->Objects(Combobox->ItemIndex()));
-  frmMatu->WaitForScreenOnShow(Watched(*type, *Grid));
+  Draw_Object* type = SelectedType();
+  if (!type) return;
+  frmMatu->WaitForScreenOnShow(Watched(*type, Grid));
   frmMatu->show();
   {
     const THideOnExit hide(frmMatu);
-    type->Draw(*Grid, *frmMain->Image);
+    type->Draw(Grid, *frmMain->Image);
   }
   // The new picture goes to the screen at once, before the repaints that the
   // press itself asked for.
@@ -176,5 +183,5 @@ void TfrmDialog::btnSaveClick() {
 
 void TfrmDialog::FormDestroy() {
   for (int i = Combobox->Count() - 1; i >= 0; --i)
-    delete static_cast<Draw_Object*>(Combobox->Objects(i));
+    delete Combobox->Objects(i);
 }

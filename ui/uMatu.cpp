@@ -15,12 +15,15 @@ TfrmMatu::TfrmMatu()
   SetDialogFrame(true);
   SetExposeOnShow(true);
 
-  bar = new TProgressBarView(this);
-  bar->setObjectName("bar");
-  bar->setGeometry(8, 8, 305, 16);
+  barView = new TProgressBarView(this, bar);
+  barView->setObjectName("bar");
+  barView->setGeometry(8, 8, 305, 16);
 
   Created(false);
 }
+
+// The view goes before the state it shows.
+TfrmMatu::~TfrmMatu() { delete barView; }
 
 void TfrmMatu::Centre() {
   const QScreen* screen = this->screen();

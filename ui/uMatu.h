@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProgressBar.h"
 #include "platform/qt/Form.h"
 #include "platform/qt/ProgressBarView.h"
 
@@ -8,8 +9,11 @@ class TfrmMatu : public TForm {
   Q_OBJECT
  public:
   TfrmMatu();
+  ~TfrmMatu() override;
 
-  TProgressBarView* bar;
+  // The progress the drawing types report to, and its view.
+  TProgressBar bar;
+  TProgressBarView* barView;
 
   // Whether the next showings wait until the window is on the screen, so that
   // the bar paints while a drawing keeps the message loop busy. A drawing too

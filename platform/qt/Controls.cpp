@@ -31,7 +31,7 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
   connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::TextEdited);
 }
 
-void TComboBox::AddItem(const std::string& text, void* object) {
+void TComboBox::AddItem(const std::string& text, TObject* object) {
   // Adding an item selects nothing and keeps the text.
   const int index = currentIndex();
   const QString shown = currentText();
@@ -42,7 +42,7 @@ void TComboBox::AddItem(const std::string& text, void* object) {
   }
 }
 
-void* TComboBox::Objects(int index) const { return itemData(index).value<void*>(); }
+TObject* TComboBox::Objects(int index) const { return itemData(index).value<TObject*>(); }
 
 void TComboBox::TextEdited(const QString& text) {
   if (currentIndex() < 0) return;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/Object.h"
+
 // A panel: a frame with a raised outer bevel, or none.
 class TPanel : public QFrame {
   Q_OBJECT
@@ -29,8 +31,8 @@ class TComboBox : public QComboBox {
   int Count() const { return count(); }
   int ItemIndex() const { return currentIndex(); }
   void SetItemIndex(int index) { setCurrentIndex(index); }
-  void AddItem(const std::string& text, void* object);
-  void* Objects(int index) const;
+  void AddItem(const std::string& text, TObject* object);
+  TObject* Objects(int index) const;
 
  private:
   void TextEdited(const QString& text);

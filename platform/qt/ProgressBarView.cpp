@@ -2,12 +2,15 @@
 
 #include <QWindow>
 
-TProgressBarView::TProgressBarView(QWidget* parent) : QProgressBar(parent) {
+TProgressBarView::TProgressBarView(QWidget* parent, TProgressBar& state)
+    : QProgressBar(parent), state_(state) {
   setTextVisible(false);
-  setRange(Min(), Max());
-  setValue(Position());
-  OnChange = [this] { Changed(); };
+  setRange(state_.Min(), state_.Max());
+  setValue(state_.Position());
+  state_.OnChange = [this] { Changed(); };
 }
+
+TProgressBarView::~TProgressBarView() { state_.OnChange = nullptr; }
 
 int TProgressBarView::DrawnLength() const {
   const qint64 span = qint64(maximum()) - minimum();
@@ -21,16 +24,16 @@ bool TProgressBarView::OnScreen() const {
 }
 
 void TProgressBarView::Changed() {
-  if (minimum() != Min() || maximum() != Max()) setRange(Min(), Max());
+  if (minimum() != state_.Min() || maximum() != state_.Max()) setRange(state_.Min(), state_.Max());
   // Off the screen nothing is painted: the value follows at the next showing.
   if (!OnScreen()) return;
-  setValue(Position());
+  setValue(state_.Position());
   // QProgressBar repaints by itself only in steps of its chunk width.
   if (DrawnLength() != paintedLength_) repaint();
 }
 
 void TProgressBarView::showEvent(QShowEvent* event) {
-  setValue(Position());
+  setValue(state_.Position());
   QProgressBar::showEvent(event);
 }
 

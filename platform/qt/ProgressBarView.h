@@ -4,13 +4,15 @@
 
 #include "platform/ProgressBar.h"
 
-// A progress bar on the screen. A change of position repaints at once, but
-// only when the drawn length of the bar changes; while its window is not on
-// the screen, the shown value waits for the next showing.
-class TProgressBarView : public QProgressBar, public TProgressBar {
+// A progress bar on the screen, showing the state it is given (which must
+// outlive it). A change of position repaints at once, but only when the drawn
+// length of the bar changes; while its window is not on the screen, the shown
+// value waits for the next showing.
+class TProgressBarView : public QProgressBar {
   Q_OBJECT
  public:
-  explicit TProgressBarView(QWidget* parent);
+  TProgressBarView(QWidget* parent, TProgressBar& state);
+  ~TProgressBarView() override;
 
   int Paints() const { return paints_; }
 
@@ -23,6 +25,7 @@ class TProgressBarView : public QProgressBar, public TProgressBar {
   bool OnScreen() const;
   int DrawnLength() const;
 
+  TProgressBar& state_;
   int paintedLength_ = -1;
   int paints_ = 0;
 };

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 
+#include "platform/qt/StringGridModel.h"
+
 namespace {
 
-constexpr int kFixedCols = 1;
+constexpr int kFixedCols = TStringGridModel::FixedCols;
 constexpr int kBorderGrip = 2;
 
 // An editor that hands its text over with every keystroke; cancelled with
@@ -43,8 +45,8 @@ class TLiveEditDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-TStringGridView::TStringGridView(QWidget* parent, int colCount, int rowCount)
-    : QTableWidget(parent), TStringGrid(colCount, rowCount) {
+TStringGridView::TStringGridView(QWidget* parent, TStringGrid& grid) : QTableView(parent) {
+  setModel(new TStringGridModel(grid, this));
   horizontalHeader()->hide();
   verticalHeader()->hide();
   horizontalHeader()->setMinimumSectionSize(0);
@@ -65,50 +67,14 @@ TStringGridView::TStringGridView(QWidget* parent, int colCount, int rowCount)
   setItemDelegate(new TLiveEditDelegate(this));
   viewport()->setMouseTracking(true);
 
-  LoadAll();
-  connect(this, &QTableWidget::itemChanged, this, &TStringGridView::CellEdited);
-  OnChange = [this](int row) { row < 0 ? LoadAll() : LoadRow(row); };
-  if (RowCount() > 0 && ColCount() > kFixedCols)
-    setCurrentCell(0, kFixedCols, QItemSelectionModel::ClearAndSelect);
-}
-
-void TStringGridView::LoadRow(int row) {
-  const bool wasLoading = std::exchange(loading_, true);
-  for (int col = 0; col < ColCount(); ++col) {
-    QTableWidgetItem* cell = item(row, col);
-    if (!cell) {
-      cell = new QTableWidgetItem;
-      if (col < kFixedCols) {
-        cell->setFlags(Qt::ItemIsEnabled);
-        cell->setBackground(palette().color(QPalette::Button));
-        cell->setForeground(palette().color(QPalette::ButtonText));
-      }
-      setItem(row, col, cell);
-    }
-    const QString text = QString::fromStdString(Cells(col, row));
-    if (cell->text() != text) cell->setText(text);
-  }
-  loading_ = wasLoading;
-}
-
-void TStringGridView::LoadAll() {
-  const bool wasLoading = std::exchange(loading_, true);
-  setColumnCount(ColCount());
-  setRowCount(RowCount());
-  for (int row = 0; row < RowCount(); ++row) LoadRow(row);
-  loading_ = wasLoading;
-}
-
-void TStringGridView::CellEdited(QTableWidgetItem* cell) {
-  if (loading_ || cell->column() < kFixedCols) return;
-  const bool wasLoading = std::exchange(loading_, true);
-  SetCells(cell->column(), cell->row(), cell->text().toStdString());
-  loading_ = wasLoading;
+  if (model()->rowCount() > 0 && model()->columnCount() > kFixedCols)
+    selectionModel()->setCurrentIndex(model()->index(0, kFixedCols),
+                                      QItemSelectionModel::ClearAndSelect);
 }
 
 QModelIndex TStringGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
-  const int rows = rowCount();
-  const int cols = columnCount();
+  const int rows = model()->rowCount();
+  const int cols = model()->columnCount();
   if (rows == 0 || cols <= kFixedCols) return QModelIndex();
   const QModelIndex current = currentIndex();
   int row = current.isValid() ? current.row() : 0;
@@ -139,7 +105,7 @@ QModelIndex TStringGridView::moveCursor(CursorAction action, Qt::KeyboardModifie
       col = cols - 1;
       break;
     default: {
-      const QModelIndex moved = QTableWidget::moveCursor(action, modifiers);
+      const QModelIndex moved = QTableView::moveCursor(action, modifiers);
       if (moved.isValid()) row = moved.row();
       break;
     }
@@ -149,7 +115,7 @@ QModelIndex TStringGridView::moveCursor(CursorAction action, Qt::KeyboardModifie
 
 int TStringGridView::RowBorderAt(const QPoint& pos) const {
   if (columnAt(pos.x()) >= kFixedCols || columnAt(pos.x()) < 0) return -1;
-  for (int row = std::max(rowAt(pos.y() - kBorderGrip), 0); row < rowCount(); ++row) {
+  for (int row = std::max(rowAt(pos.y() - kBorderGrip), 0); row < model()->rowCount(); ++row) {
     const int bottom = rowViewportPosition(row) + rowHeight(row);
     if (std::abs(pos.y() - bottom) <= kBorderGrip) return row;
     if (bottom > pos.y() + kBorderGrip) break;
@@ -195,5 +161,5 @@ bool TStringGridView::viewportEvent(QEvent* event) {
     default:
       break;
   }
-  return QTableWidget::viewportEvent(event);
+  return QTableView::viewportEvent(event);
 }

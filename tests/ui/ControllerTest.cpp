@@ -21,7 +21,7 @@ TEST_F(ProgramTest, ControllerHoldsEveryControlAtItsPlace) {
       {d.btnSave, d.Panel1, {224, 40, 75, 25}, "保存(&S)"},
       {d.Combobox, d.Panel1, {104, 52, 113, 20}, ""},
       {d.Panel2, &d, {0, 89, 315, 24}, ""},
-      {d.Grid, &d, {0, 113, 315, 317}, ""},
+      {d.GridView, &d, {0, 113, 315, 317}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control->objectName().toStdString());
@@ -50,7 +50,7 @@ TEST_F(ProgramTest, ControllerHoldsEveryControlAtItsPlace) {
       {d.Label1, d.Panel1, "画面の横幅(&W)", 20 + 77, 8, d.edScreenWidth},
       {d.Label2, d.Panel1, "画面の縦高さ(&H)", 12 + 85, 32, d.edScreenHeight},
       {d.Label4, d.Panel1, "描画の種類(&V)", 21 + 76, 56, d.Combobox},
-      {d.Label3, d.Panel2, "描画の設定(&P)", 24 + 75, 5, d.Grid},
+      {d.Label3, d.Panel2, "描画の設定(&P)", 24 + 75, 5, d.GridView},
   };
   for (const LabelCase& l : labels) {
     SCOPED_TRACE(l.text.toStdString());
@@ -71,14 +71,14 @@ TEST_F(ProgramTest, ControllerHoldsEveryControlAtItsPlace) {
 
 TEST_F(ProgramTest, TabOrderRunsFromTheGridThroughTheFirstPanel) {
   TfrmDialog& d = *frmDialog;
-  const std::vector<QWidget*> expected = {d.Grid, d.edScreenWidth, d.btnDraw,
+  const std::vector<QWidget*> expected = {d.GridView, d.edScreenWidth, d.btnDraw,
                                           d.edScreenHeight, d.btnSave, d.Combobox};
   std::vector<QWidget*> order;
-  QWidget* w = d.Grid;
+  QWidget* w = d.GridView;
   do {
     if (std::find(expected.begin(), expected.end(), w) != expected.end()) order.push_back(w);
     w = w->nextInFocusChain();
-  } while (w != d.Grid);
+  } while (w != d.GridView);
   EXPECT_EQ(order, expected);
 }
 
@@ -87,7 +87,7 @@ TEST_F(ProgramTest, LabelAcceleratorsFocusTheirControls) {
   QApplication::setActiveWindow(&d);
   const std::vector<std::pair<Qt::Key, QWidget*>> cases = {
       {Qt::Key_W, d.edScreenWidth}, {Qt::Key_H, d.edScreenHeight},
-      {Qt::Key_V, d.Combobox}, {Qt::Key_P, d.Grid}, {Qt::Key_W, d.edScreenWidth}};
+      {Qt::Key_V, d.Combobox}, {Qt::Key_P, d.GridView}, {Qt::Key_W, d.edScreenWidth}};
   for (const auto& [key, control] : cases) {
     QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
     EXPECT_TRUE(control->hasFocus()) << control->objectName().toStdString();
@@ -97,7 +97,7 @@ TEST_F(ProgramTest, LabelAcceleratorsFocusTheirControls) {
 TEST(ComboBox, AddingAnItemKeepsTheTextAndSelectsNothingTypingDeselects) {
   TComboBox combo(nullptr);
   combo.setEditText("Combobox");
-  int object = 0;
+  TObject object;
   combo.AddItem("わ～ぷ", &object);
   EXPECT_EQ(combo.ItemIndex(), -1);
   EXPECT_EQ(combo.currentText(), "Combobox");
@@ -112,22 +112,22 @@ TEST(ComboBox, AddingAnItemKeepsTheTextAndSelectsNothingTypingDeselects) {
 }
 
 TEST_F(ProgramTest, GridHoldsTheWarpParametersAfterFormShow) {
-  TStringGridView& g = *frmDialog->Grid;
+  const TStringGrid& g = frmDialog->Grid;
   ASSERT_EQ(g.RowCount(), 8);
-  ASSERT_EQ(g.rowCount(), 8);
-  ASSERT_EQ(g.columnCount(), 2);
+  ASSERT_EQ(frmDialog->GridView->model()->rowCount(), 8);
+  ASSERT_EQ(frmDialog->GridView->model()->columnCount(), 2);
   for (int row = 0; row < 8; ++row) {
     const std::string label = row < 5 ? WarpLabels[row] : "";
     const std::string value = row < 5 ? WarpDefaults[row] : "";
     EXPECT_EQ(g.Cells(0, row), label);
     EXPECT_EQ(g.Cells(1, row), value);
-    EXPECT_EQ(g.item(row, 0)->text().toStdString(), label);
-    EXPECT_EQ(g.item(row, 1)->text().toStdString(), value);
+    EXPECT_EQ(GridCell(row, 0).data().toString().toStdString(), label);
+    EXPECT_EQ(GridCell(row, 1).data().toString().toStdString(), value);
   }
 }
 
 TEST_F(ProgramTest, GridHasAFixedLabelColumnAndEditableValues) {
-  TStringGridView& g = *frmDialog->Grid;
+  TStringGridView& g = *frmDialog->GridView;
   EXPECT_TRUE(g.horizontalHeader()->isHidden());
   EXPECT_TRUE(g.verticalHeader()->isHidden());
   EXPECT_TRUE(g.showGrid());
@@ -140,23 +140,25 @@ TEST_F(ProgramTest, GridHasAFixedLabelColumnAndEditableValues) {
     EXPECT_EQ(g.columnWidth(col), 141);
     EXPECT_EQ(g.columnViewportPosition(col), 141 * col);
   }
-  for (int row = 0; row < g.rowCount(); ++row) {
+  for (int row = 0; row < g.model()->rowCount(); ++row) {
     EXPECT_EQ(g.rowHeight(row), 25);
     EXPECT_EQ(g.rowViewportPosition(row), 25 * row);
-    EXPECT_FALSE(g.item(row, 0)->flags() & (Qt::ItemIsEditable | Qt::ItemIsSelectable));
-    EXPECT_TRUE(g.item(row, 1)->flags() & Qt::ItemIsEditable);
-    EXPECT_EQ(g.item(row, 0)->background().color(), g.palette().color(QPalette::Button));
+    EXPECT_FALSE(g.model()->flags(GridCell(row, 0)) & (Qt::ItemIsEditable | Qt::ItemIsSelectable));
+    EXPECT_TRUE(g.model()->flags(GridCell(row, 1)) & Qt::ItemIsEditable);
+    EXPECT_EQ(GridCell(row, 0).data(Qt::BackgroundRole).value<QBrush>().color(),
+              g.palette().color(QPalette::Button));
   }
   // A fresh grid has 5 rows.
-  TStringGridView fresh(nullptr, 2, 5);
-  EXPECT_EQ(fresh.rowCount(), 5);
+  TStringGrid table(2, 5);
+  TStringGridView fresh(nullptr, table);
+  EXPECT_EQ(fresh.model()->rowCount(), 5);
 }
 
 TEST_F(ProgramTest, GridTabAndArrowsMoveAmongValueCellsOnly) {
-  TStringGridView& g = *frmDialog->Grid;
+  TStringGridView& g = *frmDialog->GridView;
   QApplication::setActiveWindow(frmDialog);
   g.setFocus();
-  g.setCurrentCell(0, 1);
+  g.setCurrentIndex(GridCell(0, 1));
   const std::vector<std::tuple<Qt::Key, Qt::KeyboardModifiers, int>> steps = {
       {Qt::Key_Tab, Qt::NoModifier, 1},   {Qt::Key_Tab, Qt::NoModifier, 2},
       {Qt::Key_Left, Qt::NoModifier, 2},  {Qt::Key_Home, Qt::NoModifier, 2},
@@ -166,17 +168,17 @@ TEST_F(ProgramTest, GridTabAndArrowsMoveAmongValueCellsOnly) {
   };
   for (const auto& [key, modifiers, row] : steps) {
     QTest::keyClick(&g, key, modifiers);
-    EXPECT_EQ(g.currentRow(), row);
-    EXPECT_EQ(g.currentColumn(), 1);
+    EXPECT_EQ(g.currentIndex().row(), row);
+    EXPECT_EQ(g.currentIndex().column(), 1);
     EXPECT_TRUE(g.hasFocus());
   }
   // A click into the label column selects nothing there.
-  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualItemRect(g.item(3, 0)).center());
-  EXPECT_EQ(g.currentColumn(), 1);
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(GridCell(3, 0)).center());
+  EXPECT_EQ(g.currentIndex().column(), 1);
 }
 
 TEST_F(ProgramTest, GridRowsResizeByTheirBorderInTheLabelColumnOnly) {
-  TStringGridView& g = *frmDialog->Grid;
+  TStringGridView& g = *frmDialog->GridView;
   const auto drag = [&](int x, int fromY, int toY) {
     QTest::mousePress(g.viewport(), Qt::LeftButton, {}, QPoint(x, fromY));
     QMouseEvent move(QEvent::MouseMove, QPointF(x, toY), g.viewport()->mapToGlobal(QPointF(x, toY)),
@@ -192,35 +194,48 @@ TEST_F(ProgramTest, GridRowsResizeByTheirBorderInTheLabelColumnOnly) {
 }
 
 TEST_F(ProgramTest, GridEditsReachTheTableWithEveryKeystrokeAndEscapeUndoesThem) {
-  TStringGridView& g = *frmDialog->Grid;
+  TStringGridView& g = *frmDialog->GridView;
+  TStringGrid& table = frmDialog->Grid;
   QApplication::setActiveWindow(frmDialog);
   g.setFocus();
-  g.setCurrentCell(4, 1);
+  g.setCurrentIndex(GridCell(4, 1));
   QTest::keyClick(&g, Qt::Key_A);  // typing starts the editor with that key
   auto* editor = g.findChild<QLineEdit*>();
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(g.Cells(1, 4), "a");
+  EXPECT_EQ(table.Cells(1, 4), "a");
   QTest::keyClicks(editor, "bc");
-  EXPECT_EQ(g.Cells(1, 4), "abc");
-  EXPECT_EQ(g.Cells(0, 4), WarpLabels[4]);
+  EXPECT_EQ(table.Cells(1, 4), "abc");
+  EXPECT_EQ(table.Cells(0, 4), WarpLabels[4]);
 
   // Escape gives the cell back its text from before the edit, though every
   // keystroke had reached the table.
   QTest::keyClick(editor, Qt::Key_Escape);
-  EXPECT_EQ(g.Cells(1, 4), WarpDefaults[4]);
-  EXPECT_EQ(g.item(4, 1)->text().toStdString(), WarpDefaults[4]);
+  EXPECT_EQ(table.Cells(1, 4), WarpDefaults[4]);
+  EXPECT_EQ(GridCell(4, 1).data().toString().toStdString(), WarpDefaults[4]);
   // A second edit of the cell starts again from that text.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QTest::keyClick(&g, Qt::Key_9);
   editor = g.findChild<QLineEdit*>();
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(g.Cells(1, 4), "9");
+  EXPECT_EQ(table.Cells(1, 4), "9");
   QTest::keyClick(editor, Qt::Key_Escape);
-  EXPECT_EQ(g.Cells(1, 4), WarpDefaults[4]);
+  EXPECT_EQ(table.Cells(1, 4), WarpDefaults[4]);
 
   // And the table's changes show in the grid.
-  g.SetCells(1, 0, "7");
-  g.SetRowCount(9);
-  EXPECT_EQ(g.item(0, 1)->text(), "7");
-  EXPECT_EQ(g.rowCount(), 9);
+  table.SetCells(1, 0, "7");
+  table.SetRowCount(9);
+  EXPECT_EQ(GridCell(0, 1).data().toString(), "7");
+  EXPECT_EQ(g.model()->rowCount(), 9);
+  // Rows cut off leave the view; rows added come back empty, at the height
+  // of a new row.
+  g.setRowHeight(1, 40);
+  table.SetRowCount(1);
+  EXPECT_EQ(g.model()->rowCount(), 1);
+  EXPECT_FALSE(GridCell(1, 1).isValid());
+  table.SetRowCount(3);
+  EXPECT_EQ(g.model()->rowCount(), 3);
+  EXPECT_EQ(GridCell(2, 0).data().toString(), "");
+  EXPECT_EQ(GridCell(1, 1).data().toString(), "");
+  EXPECT_EQ(GridCell(0, 1).data().toString(), "7");
+  EXPECT_EQ(g.rowHeight(1), 25);
 }

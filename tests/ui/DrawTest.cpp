@@ -40,25 +40,25 @@ class DrawTest : public ProgramTest {
 };
 
 TEST_F(DrawTest, DrawShowsTheWaitingWindowWithItsProgressAndThenThePicture) {
-  const int paintsBefore = frmMatu->bar->Paints();
+  const int paintsBefore = frmMatu->barView->Paints();
   std::vector<int> positions;
-  frmMatu->bar->OnChange = [&, bound = frmMatu->bar->OnChange] {
+  frmMatu->bar.OnChange = [&, bound = frmMatu->bar.OnChange] {
     bound();
-    positions.push_back(frmMatu->bar->Position());
+    positions.push_back(frmMatu->bar.Position());
     EXPECT_TRUE(frmMatu->isVisible());
   };
   log_.clear();
   EXPECT_TRUE(ClickDraw().empty());
   EXPECT_EQ(log_, (std::vector<std::string>{"show matu", "hide matu"}));
-  EXPECT_EQ(frmMatu->bar->Min(), 0);
-  EXPECT_EQ(frmMatu->bar->Max(), 628);
-  EXPECT_EQ(frmMatu->bar->maximum(), 628);
+  EXPECT_EQ(frmMatu->bar.Min(), 0);
+  EXPECT_EQ(frmMatu->bar.Max(), 628);
+  EXPECT_EQ(frmMatu->barView->maximum(), 628);
   ASSERT_FALSE(positions.empty());
   EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
   EXPECT_GT(positions.back(), 600);
   // The default drawing is too short to watch: the window was shown without
   // waiting for the screen, so the bar had no chance to paint.
-  EXPECT_EQ(frmMatu->bar->Paints(), paintsBefore);
+  EXPECT_EQ(frmMatu->barView->Paints(), paintsBefore);
 
   const QImage first = PictureImage();
   EXPECT_TRUE(IsWarpPicture(first));
@@ -89,15 +89,14 @@ TEST_F(DrawTest, OnlyADrawingLongEnoughToWatchWaitsForTheWaitingWindow) {
       {{"2", "2", "3", "3", "1.001"}, true},
       {{"2", "2", "3", "3", "1.1"}, false},
   };
-  TStringGridView& g = *frmDialog->Grid;
   std::vector<bool> exposed;
-  frmMatu->bar->OnChange = [&, bound = frmMatu->bar->OnChange] {
+  frmMatu->bar.OnChange = [&, bound = frmMatu->bar.OnChange] {
     bound();
     exposed.push_back(frmMatu->windowHandle()->isExposed());
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.texts[4].toStdString() + " " + c.texts[0].toStdString());
-    for (int row = 0; row < 5; ++row) g.item(row, 1)->setText(c.texts[row]);
+    for (int row = 0; row < 5; ++row) SetGridText(row, 1, c.texts[row]);
     // The message loop runs between two presses.
     QApplication::processEvents();
     exposed.clear();
@@ -115,23 +114,23 @@ TEST_F(DrawTest, AWatchedDrawingRepaintsTheBarAsItGoes) {
   // follows at the next showing.
   EXPECT_TRUE(ClickDraw().empty());
   QApplication::processEvents();
-  ASSERT_GT(frmMatu->bar->Position(), 600);
+  ASSERT_GT(frmMatu->bar.Position(), 600);
   frmMatu->show();
-  EXPECT_EQ(frmMatu->bar->value(), frmMatu->bar->Position());
+  EXPECT_EQ(frmMatu->barView->value(), frmMatu->bar.Position());
   frmMatu->hide();
-  frmDialog->Grid->item(4, 1)->setText("1.001");
+  SetGridText(4, 1, "1.001");
   int shownOthers = 0;
-  frmMatu->bar->OnChange = [&, bound = frmMatu->bar->OnChange] {
+  frmMatu->bar.OnChange = [&, bound = frmMatu->bar.OnChange] {
     bound();
-    shownOthers += frmMatu->bar->value() != frmMatu->bar->Position();
+    shownOthers += frmMatu->barView->value() != frmMatu->bar.Position();
   };
-  const int paintsBefore = frmMatu->bar->Paints();
+  const int paintsBefore = frmMatu->barView->Paints();
   EXPECT_TRUE(ClickDraw().empty());
   EXPECT_EQ(shownOthers, 0);
   // About once per pixel of bar length.
-  const int paints = frmMatu->bar->Paints() - paintsBefore;
+  const int paints = frmMatu->barView->Paints() - paintsBefore;
   EXPECT_GT(paints, 100);
-  EXPECT_LE(paints, frmMatu->bar->width() + 5);
+  EXPECT_LE(paints, frmMatu->barView->width() + 5);
   EXPECT_TRUE(IsWarpPicture(PictureImage()));
 }
 
@@ -147,13 +146,12 @@ TEST_F(DrawTest, ABadValueIsReportedAndLeavesThePictureAndNoWaitingWindow) {
       {1, "1.5", "'1.5' は整数ではありません."},
       {3, " 3 ", "' 3 ' は整数ではありません."},
   };
-  TStringGridView& g = *frmDialog->Grid;
   for (const Case& c : cases) {
     ASSERT_TRUE(ClickDraw().empty());
     const QImage before = PictureImage();
     SCOPED_TRACE(c.text.toStdString());
-    const QString good = g.item(c.row, 1)->text();
-    g.item(c.row, 1)->setText(c.text);
+    const QString good = GridCell(c.row, 1).data().toString();
+    SetGridText(c.row, 1, c.text);
     log_.clear();
     const std::vector<ShownBox> boxes = ClickDraw();
     ASSERT_EQ(boxes.size(), 1u);
@@ -163,10 +161,10 @@ TEST_F(DrawTest, ABadValueIsReportedAndLeavesThePictureAndNoWaitingWindow) {
     EXPECT_EQ(boxes[0].buttons, QMessageBox::Ok);
     EXPECT_TRUE(boxes[0].modal);
     EXPECT_EQ(log_, (std::vector<std::string>{"show matu", "hide matu"}));
-    EXPECT_EQ(frmMatu->bar->Max(), 628);
+    EXPECT_EQ(frmMatu->bar.Max(), 628);
     EXPECT_EQ(PictureImage(), before);
     // Corrected, it draws again.
-    g.item(c.row, 1)->setText(good);
+    SetGridText(c.row, 1, good);
     EXPECT_TRUE(ClickDraw().empty());
     EXPECT_NE(PictureImage(), before);
   }

@@ -87,13 +87,13 @@ TEST_F(GuiEnduranceTest, DrawPressedRepeatedlyWithSavesInBetween) {
     if (i % 20 == 0) {
       // A refused value leaves the picture as it was and the program usable.
       const std::vector<std::uint8_t> before = EncodeBmp(*frmMain->Image->Picture().Bitmap());
-      frmDialog->Grid->SetCells(1, 4, "abc");
+      frmDialog->Grid.SetCells(1, 4, "abc");
       const std::vector<QString> shown = Press(frmDialog->btnDraw);
       ASSERT_EQ(shown.size(), 1u);
       EXPECT_EQ(shown[0], "'abc' は浮動小数点数ではありません.");
       EXPECT_FALSE(frmMatu->isVisible());
       EXPECT_EQ(EncodeBmp(*frmMain->Image->Picture().Bitmap()), before);
-      frmDialog->Grid->SetCells(1, 4, "1.1");
+      frmDialog->Grid.SetCells(1, 4, "1.1");
     }
   }
   EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"picture.bmp"});
@@ -102,7 +102,7 @@ TEST_F(GuiEnduranceTest, DrawPressedRepeatedlyWithSavesInBetween) {
 // A typed text with a NUL byte in it is quoted whole in the error report.
 TEST_F(GuiEnduranceTest, TheErrorReportQuotesTheWholeText) {
   const std::string text("1\0" "2", 3);
-  frmDialog->Grid->SetCells(1, 4, text);
+  frmDialog->Grid.SetCells(1, 4, text);
   const std::vector<QString> shown = Press(frmDialog->btnDraw);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], QString::fromStdString("'" + text + "' は浮動小数点数ではありません."));
@@ -117,7 +117,7 @@ void GuiEnduranceTest::UseThenClose(bool duringDraw) {
     Press(frmDialog->btnSave, Path("last.bmp"));
     if (duringDraw) {
       // Long enough to watch: the waiting window's showing runs the loop.
-      frmDialog->Grid->SetCells(1, 4, "1.001");
+      frmDialog->Grid.SetCells(1, 4, "1.001");
       QTimer::singleShot(0, [&] {
         drawing = frmMatu->isVisible();
         frmMain->close();

@@ -43,6 +43,12 @@ std::vector<ShownBox> ErrorBoxes(const std::function<void()>& trigger) {
   return boxes;
 }
 
+QModelIndex GridCell(int row, int col) { return frmDialog->GridView->model()->index(row, col); }
+
+void SetGridText(int row, int col, const QString& text) {
+  frmDialog->GridView->model()->setData(GridCell(row, col), text);
+}
+
 QImage PictureImage() {
   const TBitmap* bitmap = frmMain->Image->Picture().Bitmap();
   if (!bitmap) return QImage();

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QMessageBox>
+#include <QModelIndex>
 #include <QString>
 
 #include <functional>
@@ -27,6 +28,12 @@ struct ShownBox {
 
 // Runs trigger and records the error boxes it opens, answering each with OK.
 std::vector<ShownBox> ErrorBoxes(const std::function<void()>& trigger);
+
+// A cell of the controller's grid as its view sees it.
+QModelIndex GridCell(int row, int col);
+
+// Writes a cell's text through the grid's view, as an edit does.
+void SetGridText(int row, int col, const QString& text);
 
 // The bitmap of the picture window as an image (null while empty).
 QImage PictureImage();

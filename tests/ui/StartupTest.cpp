@@ -102,7 +102,7 @@ TEST_F(ProgramTest, WindowsHaveTheirCaptionsSizesPlacesAndBorders) {
     EXPECT_EQ(c.form->palette().color(QPalette::Window),
               QApplication::palette().color(QPalette::Window));
   }
-  EXPECT_EQ(frmMatu->bar->geometry(), QRect(8, 8, 305, 16));
+  EXPECT_EQ(frmMatu->barView->geometry(), QRect(8, 8, 305, 16));
   EXPECT_EQ(frmMain->Image->geometry(), QRect(0, 0, 640, 400));
 }
 
@@ -117,10 +117,10 @@ TEST_F(ProgramTest, TheControllerAndTheWaitingWindowAreDialogsOfThePictureWindow
   EXPECT_EQ(frmMain->windowHandle()->transientParent(), nullptr);
   EXPECT_EQ(frmMain->windowType(), Qt::Window);
   // Mapping again for the owner keeps the table as the user left it.
-  frmDialog->Grid->SetCells(1, 0, "7");
+  frmDialog->Grid.SetCells(1, 0, "7");
   frmDialog->Remap();
   EXPECT_TRUE(frmDialog->isVisible());
-  EXPECT_EQ(frmDialog->Grid->Cells(1, 0), "7");
+  EXPECT_EQ(frmDialog->Grid.Cells(1, 0), "7");
   EXPECT_EQ(Count("show dialog"), 2);
 }
 
