@@ -251,7 +251,8 @@ def main():
     parser.add_argument("program")
     parser.add_argument("baseline")
     parser.add_argument("--runs", type=int, default=15, help="start-ups of each program")
-    parser.add_argument("--starts", type=int, default=5, help="program starts for Draw")
+    parser.add_argument("--starts", type=int, default=5,
+                        help="program starts for Draw (0: start-up only)")
     parser.add_argument("--presses", type=int, default=20, help="Draw presses per start")
     args = parser.parse_args()
 
@@ -268,6 +269,8 @@ def main():
         print(f"one-label baseline:   {summary(theirs)}")
         print(f"ratio of the medians: {ratio:.2f}")
 
+        if args.starts < 1:
+            return
         first, later, mapped = [], [], 0
         for _ in range(args.starts):
             times, m = time_draws(screen, args.program, args.presses)

@@ -8,7 +8,7 @@ set -euo pipefail
 
 run=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libxcb1-dev libgl-dev qt6-translations-l10n qt6-wayland
+  qt6-base-dev libxcb1-dev libfontconfig-dev libgl-dev qt6-translations-l10n qt6-wayland
   fonts-ipafont-gothic
 )
 test=(

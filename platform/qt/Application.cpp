@@ -5,6 +5,10 @@
 #include <QLocale>
 #include <QMessageBox>
 
+#include <fontconfig/fontconfig.h>
+
+#include <string>
+
 #include "platform/Conversions.h"
 #include "platform/Exceptions.h"
 #include "platform/Locale.h"
@@ -15,6 +19,40 @@ namespace {
 
 constexpr const char* kFormFamily = "ＭＳ Ｐゴシック";
 constexpr const char* kFormFamilyHere = "IPAPGothic";
+
+// Gives the installed face the windows' family name as one more name of its
+// own, so that a request for that family finds it at once: a substitution
+// would first go through fontconfig's fallback lists for every script.
+bool AddFamilyAlias() {
+  FcConfig* config = FcConfigGetCurrent();
+  if (!config) return false;
+  const std::string rule = std::string(R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <match target="scan">
+    <test name="family"><string>)") + kFormFamilyHere + R"(</string></test>
+    <edit name="family" mode="append_last"><string>)" + kFormFamily + R"(</string></edit>
+  </match>
+</fontconfig>
+)";
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rule.c_str()), FcFalse))
+    return false;
+  bool added = false;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFormFamilyHere));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_FAMILY, nullptr);
+  FcFontSet* fonts = FcFontList(config, pattern, objects);
+  if (fonts) {
+    for (int i = 0; i < fonts->nfont; ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+        added = FcConfigAppFontAddFile(config, file) || added;
+    }
+    FcFontSetDestroy(fonts);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return added;
+}
 
 }  // namespace
 
@@ -47,7 +85,8 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-  QFont::insertSubstitution(QString::fromUtf8(kFormFamily), QString::fromUtf8(kFormFamilyHere));
+  if (!AddFamilyAlias())
+    QFont::insertSubstitution(QString::fromUtf8(kFormFamily), QString::fromUtf8(kFormFamilyHere));
   if (translator_.load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     installTranslator(&translator_);

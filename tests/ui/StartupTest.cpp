@@ -1,6 +1,10 @@
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QKeyEvent>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 
@@ -104,6 +108,26 @@ TEST_F(ProgramTest, WindowsHaveTheirCaptionsSizesPlacesAndBorders) {
   }
   EXPECT_EQ(frmMatu->barView->geometry(), QRect(8, 8, 305, 16));
   EXPECT_EQ(frmMain->Image->geometry(), QRect(0, 0, 640, 400));
+}
+
+// Text typed into the table may hold characters the face lacks: they are
+// drawn from another installed font, the rest from the face itself.
+TEST(FormFont, TakesMissingGlyphsFromOtherFonts) {
+  if (QFontDatabase::families(QFontDatabase::Arabic).isEmpty())
+    GTEST_SKIP() << "no installed font has Arabic letters";
+  QTextLayout layout(QString::fromUtf8("aあ\u0627"), FormFont());
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  ASSERT_EQ(runs.size(), 2);
+  int glyphs = 0;
+  for (const QGlyphRun& run : runs) {
+    for (const quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u);
+    glyphs += int(run.glyphIndexes().size());
+  }
+  EXPECT_EQ(glyphs, 3);
+  EXPECT_NE(runs[0].rawFont().familyName(), runs[1].rawFont().familyName());
 }
 
 TEST_F(ProgramTest, TheControllerAndTheWaitingWindowAreDialogsOfThePictureWindow) {
