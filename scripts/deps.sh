@@ -5,8 +5,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
+  libpng-dev libgif-dev
   fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev valgrind locales-all
+  imagemagick
   clang libclang-rt-14-dev
   xvfb xauth
   desktop-file-utils appstream dpkg-dev file man-db

@@ -1,12 +1,19 @@
 #include "app/render/RenderCommand.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/render/GifEncoder.h"
+#include "app/render/IndexedPicture.h"
+#include "app/render/NamePattern.h"
+#include "app/render/PictureFormat.h"
+#include "app/render/PngEncoder.h"
 #include "app/render/TracingEngine.h"
 #include "drawing/DWarp.h"
 #include "platform/BmpFile.h"
@@ -15,42 +22,75 @@
 #include "platform/FileWriter.h"
 #include "platform/Image.h"
 #include "platform/ProgressBar.h"
+#include "platform/Random.h"
 #include "platform/StringGrid.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: soramika-render [--seed N] [--trace FILE] [-o FILE] [TEXT0 TEXT1 TEXT2 TEXT3 TEXT4]\n";
+    "Usage: soramika-render [OPTION]... [-o FILE] [TEXT0 TEXT1 TEXT2 TEXT3 TEXT4]\n";
 
 constexpr const char* kHelp =
-    "Renders one warp picture, 640 x 400, into an uncompressed 24-bit BMP file,\n"
-    "byte for byte as the desktop program saves it.\n"
+    "Renders warp pictures, 640 x 400 unless --size says otherwise, without a\n"
+    "display: a BMP byte for byte as the desktop program saves it, a PNG, or a\n"
+    "looping GIF whose shades travel outward ring by ring.\n"
     "\n"
     "  TEXT0..TEXT4   the value texts of the parameter rows, as typed in the table:\n"
     "                 f:線の太さ(min) i:線の太さ(rnd) f:隙間の太さ(min) i:隙間の太さ(rnd)\n"
     "                 f:ワープ速度 (default: 2 2 3 3 1.1); give all five or none;\n"
     "                 put -- before them when the first one begins with '-'\n"
+    "                   soramika-render -o wide.png 4 2 1 3 1.05\n"
+    "  -o FILE        the picture file (default: warp.bmp); its extension chooses\n"
+    "                 the format: .png PNG, .gif GIF, anything else BMP; - writes\n"
+    "                 the picture to standard output (BMP unless --format says\n"
+    "                 otherwise) and keeps the progress bar off\n"
+    "                   soramika-render -o warp.png\n"
+    "                   soramika-render -o - --format png | display -\n"
+    "  --format F     bmp, png or gif, whatever the extension\n"
+    "                   soramika-render --format png -o picture.img\n"
     "  --seed N       seed the random numbers with N (0 .. 18446744073709551615)\n"
     "                 instead of the clock: the same seed gives the same file\n"
+    "                   soramika-render --seed 42 -o warp.bmp\n"
+    "  --frames N     GIF only: the loop's frames, 1 to 1000 (default 32); frame k\n"
+    "                 shows every ring's colour k steps further along the colour\n"
+    "                 table, so 32 frames loop seamlessly\n"
+    "                   soramika-render -o loop.gif --frames 16\n"
+    "  --fps F        GIF only: frames a second, 1 to 50 (default 25); each frame\n"
+    "                 shows for 100/F hundredths of a second, rounded\n"
+    "                   soramika-render -o slow.gif --fps 10\n"
+    "  --count N      write N pictures (1 to 10000); -o holds one printf-style\n"
+    "                 integer field (%d, %03d, ...) that counts from 0; with\n"
+    "                 --seed S picture i is the picture of --seed S+i (modulo\n"
+    "                 2^64), without it every picture has a seed of its own\n"
+    "                   soramika-render --count 10 --seed 100 -o warp-%03d.png\n"
+    "  --verbose      name the seed of every picture written, on standard error\n"
+    "                   soramika-render --verbose -o warp.png\n"
     "  --trace FILE   write the random values drawn, one line per wedge: \"m k n\"\n"
-    "                 (not the picture's file)\n"
-    "  -o FILE        the picture file (default: warp.bmp)\n"
+    "                 (not the picture's file; one picture only)\n"
+    "                   soramika-render --seed 7 --trace warp.txt\n"
     "  --help         show this help\n"
     "  --version      show the version\n"
     "\n"
     "A save keeps what a name is: a link is followed, a device or FIFO is\n"
-    "written to (-o /dev/stdout pipes the picture), a file keeps its owner,\n"
-    "mode and links.\n"
+    "written to, a file keeps its owner, mode and links. All files are written\n"
+    "or none: each is put in place only when every one is complete.\n"
     "\n"
     "Exit status: 0 written; 1 a value is no number or is refused, or a file\n"
     "cannot be written (the message goes to standard error and no file has\n"
     "changed); 2 bad usage.\n";
+
+constexpr int kMaxFrames = 1000;
+constexpr int kMaxFps = 50;
+constexpr int kMaxCount = 10000;
 
 struct Options {
   std::optional<std::uint64_t> seed;
   std::optional<std::string> trace;
   std::string output = "warp.bmp";
   std::vector<std::string> texts;
+  std::optional<TPictureFormat> format;
+  std::optional<int> frames, fps, count;
+  bool verbose = false;
   bool help = false;
   bool version = false;
 };
@@ -60,6 +100,16 @@ std::optional<std::uint64_t> ParseSeed(const std::string& text) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+// A whole number from 1 to max.
+std::optional<int> ParseCount(const std::string& text, int max) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || value < 1 || value > max)
+    return std::nullopt;
   return value;
 }
 
@@ -73,7 +123,15 @@ std::string Parse(std::span<const std::string> args, Options& o) {
       into = args[++i];
       return true;
     };
-    std::string v;
+    const auto count = [&](std::optional<int>& into, int max) {
+      std::string v;
+      if (!value(v)) return arg + " needs a number";
+      into = ParseCount(v, max);
+      if (!into) return arg + " takes a whole number from 1 to " + std::to_string(max) + ", not '" +
+                        v + "'";
+      return std::string();
+    };
+    std::string v, problem;
     if (positionalOnly || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-o")) {
       o.texts.push_back(arg);
     } else if (arg == "--") {
@@ -82,6 +140,8 @@ std::string Parse(std::span<const std::string> args, Options& o) {
       o.help = true;
     } else if (arg == "--version") {
       o.version = true;
+    } else if (arg == "--verbose") {
+      o.verbose = true;
     } else if (arg == "--seed") {
       if (!value(v)) return "--seed needs a number";
       o.seed = ParseSeed(v);
@@ -92,12 +152,48 @@ std::string Parse(std::span<const std::string> args, Options& o) {
     } else if (arg == "-o") {
       if (!value(v)) return "-o needs a file name";
       o.output = v;
+    } else if (arg == "--format") {
+      if (!value(v)) return "--format needs bmp, png or gif";
+      o.format = ParsePictureFormat(v);
+      if (!o.format) return "--format takes bmp, png or gif, not '" + v + "'";
+    } else if (arg == "--frames") {
+      if (!(problem = count(o.frames, kMaxFrames)).empty()) return problem;
+    } else if (arg == "--fps") {
+      if (!(problem = count(o.fps, kMaxFps)).empty()) return problem;
+    } else if (arg == "--count") {
+      if (!(problem = count(o.count, kMaxCount)).empty()) return problem;
     } else {
       return "unknown option " + arg;
     }
   }
   if (!o.texts.empty() && o.texts.size() != 5)
     return "give all five value texts or none, not " + std::to_string(o.texts.size());
+  return {};
+}
+
+bool ToStandardOutput(const std::string& name) { return name == "-"; }
+
+TPictureFormat FormatOf(const Options& o) {
+  if (o.format) return *o.format;
+  return ToStandardOutput(o.output) ? TPictureFormat::Bmp : PictureFormatOf(o.output);
+}
+
+// What the options ask for beyond each one alone; returns the error to
+// report, or an empty string.
+std::string CheckCombination(const Options& o, std::vector<std::string>& names) {
+  if ((o.frames || o.fps) && FormatOf(o) != TPictureFormat::Gif)
+    return "--frames and --fps go with GIF output";
+  if (o.count) {
+    if (o.trace) return "--trace goes with one picture, not --count";
+    std::string problem;
+    const auto pattern = TNamePattern::Parse(o.output, problem);
+    if (!pattern) return problem;
+    for (int i = 0; i < *o.count; ++i) names.push_back(pattern->Name(static_cast<unsigned>(i)));
+    return {};
+  }
+  if (o.trace && !ToStandardOutput(o.output) && SameSaveTarget(*o.trace, o.output))
+    return "--trace and -o name the same file";
+  names.push_back(o.output);
   return {};
 }
 
@@ -124,14 +220,32 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// The drawn picture in the chosen format, to sink.
+void Encode(const TBitmap& bitmap, const Options& o, const TByteSink& sink) {
+  switch (FormatOf(o)) {
+    case TPictureFormat::Bmp:
+      sink(EncodeBmp(bitmap));
+      return;
+    case TPictureFormat::Png:
+      EncodePng(IndexPicture(bitmap), WarpPalette(0), sink);
+      return;
+    case TPictureFormat::Gif: {
+      const int fps = o.fps.value_or(25);
+      EncodeGifLoop(IndexPicture(bitmap), o.frames.value_or(32), (200 + fps) / (2 * fps), sink);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream& err,
               bool showProgress) {
   Options options;
+  std::vector<std::string> names;
   std::string problem = Parse(args, options);
-  if (problem.empty() && options.trace && SameSaveTarget(*options.trace, options.output))
-    problem = "--trace and -o name the same file";
+  if (problem.empty() && !options.help && !options.version)
+    problem = CheckCombination(options, names);
   if (!problem.empty()) {
     err << "soramika-render: " << problem << '\n' << kUsage << "Try 'soramika-render --help'.\n";
     return 2;
@@ -152,9 +266,12 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
     grid.SetCells(1, static_cast<int>(row),
                   options.texts.empty() ? RegionalDefault(WarpDefaults[row]) : options.texts[row]);
 
+  // The picture on standard output leaves the terminal to the progress bar
+  // no more.
+  const bool toOutput = ToStandardOutput(options.output) && !options.count;
   TProgressBar bar;
   int shown = -1;
-  if (showProgress) {
+  if (showProgress && !toOutput) {
     bar.OnChange = [&] {
       const int span = bar.Max() - bar.Min();
       const int width = 40;
@@ -167,13 +284,13 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   }
   warp.SetProgressBar(&bar);
 
-  std::optional<TScopedSeedSource> fixedSeed;
-  if (options.seed) fixedSeed.emplace([seed = *options.seed] { return seed; });
-
+  std::vector<std::uint64_t> seeds;
   try {
     // Every name is checked before anything is drawn or written; no file
     // changes until all of them are complete.
-    TFileSave picture(options.output);
+    std::vector<std::unique_ptr<TFileSave>> pictures;
+    if (!toOutput)
+      for (const std::string& name : names) pictures.push_back(std::make_unique<TFileSave>(name));
     std::optional<TFileSave> trace;
     std::optional<TracingEngine> engine;
     std::optional<TScopedRandomEngine> useEngine;
@@ -183,17 +300,42 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
       useEngine.emplace(*engine);
     }
 
+    std::vector<std::uint8_t> outputBytes;
     TImage image(WarpWidth, WarpHeight);
-    warp.Draw(grid, image);
-    if (shown >= 0) err << '\r' << std::string(42, ' ') << '\r' << std::flush;
-    picture.Write(EncodeBmp(*image.Picture().Bitmap()));
-    std::vector<TFileSave*> saves = {&picture};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      seeds.push_back(options.seed ? *options.seed + i : ClockSeed());
+      const TScopedSeedSource seed([s = seeds.back()] { return s; });
+      warp.Draw(grid, image);
+      if (shown >= 0) err << '\r' << std::string(42, ' ') << '\r' << std::flush;
+      shown = -1;
+      TFileSave* save = toOutput ? nullptr : pictures[i].get();
+      Encode(*image.Picture().Bitmap(), options, [&](std::span<const std::uint8_t> bytes) {
+        if (save)
+          save->Write(bytes);
+        else
+          outputBytes.insert(outputBytes.end(), bytes.begin(), bytes.end());
+      });
+    }
+    std::vector<TFileSave*> saves;
+    for (const auto& picture : pictures) saves.push_back(picture.get());
     if (trace) saves.push_back(&*trace);
     CommitSaves(saves);
+    if (toOutput) {
+      errno = 0;
+      out.write(reinterpret_cast<const char*>(outputBytes.data()),
+                static_cast<std::streamsize>(outputBytes.size()));
+      out.flush();
+      if (!out) throw ESaveWriteError(errno != 0 ? errno : EIO);
+    }
   } catch (const Exception& e) {
     if (shown >= 0) err << '\n';
     err << "soramika-render: " << Reported(e) << '\n';
     return 1;
+  }
+  if (options.verbose) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+      err << "soramika-render: " << (toOutput ? "standard output" : names[i]) << ": --seed "
+          << seeds[i] << '\n';
   }
   return 0;
 }
