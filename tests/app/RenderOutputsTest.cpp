@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include "app/render/RenderCommand.h"
 #include "drawing/DWarp.h"
+#include "platform/FileWriter.h"
 #include "tests/app/PictureDecoders.h"
 #include "tests/support/TempFolder.h"
 
@@ -270,4 +273,26 @@ TEST_F(RenderOutputsTest, AReaderThatLeavesStandardOutputIsReported) {
   EXPECT_EQ(std::string(status, n), "1\n");
   EXPECT_EQ(Read("stderr.txt"),
             "soramika-render: ストリームへの書き込みエラー (Broken pipe).\n");
+}
+
+// A write that fails while the encoder is under way (the picture is larger
+// than the writer's buffer) leaves the encoder's library through its own
+// error path and ends as exit status 1 with the old file whole.
+TEST_F(RenderOutputsTest, AWriteFailingInsideAnEncoderChangesNoFile) {
+  for (const char* name : {"old.png", "old.gif"}) {
+    SCOPED_TRACE(name);
+    TempFolder::Write(Path(name), "old");
+    int writes = 0;
+    TScopedWriteFunction fail([&](int, const void*, std::size_t) -> ssize_t {
+      ++writes;
+      errno = EIO;
+      return -1;
+    });
+    EXPECT_EQ(Run({"--seed", "3", "-o", Path(name), "--", "0.3", "0", "0.3", "0", "1.01"}), 1);
+    EXPECT_EQ(err_.str(), "soramika-render: ストリームへの書き込みエラー (Input/output error).\n");
+    EXPECT_EQ(writes, 1);  // the first failure ends the encoding
+    EXPECT_EQ(Read(name), "old");
+    EXPECT_EQ(folder_.Entries(), std::vector<std::string>{name});
+    fs::remove(Path(name));
+  }
 }
