@@ -19,6 +19,31 @@ constexpr long double kMaxCoordinate = std::numeric_limits<std::int32_t>::max();
 
 std::string Label(int row) { return WarpLabels[row]; }
 
+// Seconds per unit of work in the Release build: each wedge, each polygon,
+// each picture row a polygon spans (its set-up, edge steps and clipping),
+// each pixel filled and each pixel the pen steps through. Fitted to wall
+// times and callgrind's instruction counts of the scenes in bench/scenes.txt
+// on the shared 2-core machine: at a load average of 12 each drawing took at
+// most three quarters of its estimate, at most 1.35 times it while the
+// machine also compiled, and the bound of 2 s leaves twice that to five.
+constexpr long double kSecondsPerWedge = 100e-9L;
+constexpr long double kSecondsPerPolygon = 80e-9L;
+constexpr long double kSecondsPerRow = 12e-9L;
+constexpr long double kSecondsPerPixel = 0.25e-9L;
+constexpr long double kSecondsPerPenPixel = 2e-9L;
+
+// Up to this many rings a wedge's rings are counted one by one, beyond it in
+// this many groups, so that an estimate costs some microseconds at most.
+constexpr long double kExactRings = 1024;
+constexpr long double kRingGroups = 256;
+
+// Pen steps inside the picture along a ring's end at the given radius: the
+// chord between the wedge's sides, unless all of it lies beyond the picture.
+long double End(long double radius, long double spread, long double halfCos) {
+  if (radius * halfCos > kReach) return 0;
+  return std::min(radius * spread, 2 * kReach) + 1;
+}
+
 }  // namespace
 
 WarpParameters ReadWarpParameters(const TStringGrid& Grid) {
@@ -32,13 +57,15 @@ WarpParameters ReadWarpParameters(const TStringGrid& Grid) {
 }
 
 WarpWork EstimateWarpWork(const WarpParameters& p) {
+  constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
   WarpWork work;
   const long double step = p.a + p.c;
   const long double speed = std::fabs(p.s);
   if (!(step > 0) || !(speed > 1)) {
-    work.wedges = work.polygons = work.pixels = std::numeric_limits<long double>::infinity();
+    work.wedges = work.polygons = work.rows = work.pixels = work.cost = kInfinity;
     return work;
   }
+  // Each wedge and gap advances by at least a + c units.
   work.wedges = std::ceil(1440 / step) + 1;
 
   // Rings per wedge, first by logarithms so that a speed barely above 1 is
@@ -47,46 +74,91 @@ WarpWork EstimateWarpWork(const WarpParameters& p) {
   if (estimate * work.wedges > kMaxWarpPolygons) {
     work.ringsPerWedge = estimate;
     work.polygons = estimate * work.wedges;
-    work.pixels = std::numeric_limits<long double>::infinity();
+    work.rows = work.pixels = work.cost = kInfinity;
     return work;
   }
+  // The widest wedge: the angle between its sides, whose sines then differ
+  // by at most min(width, 2).
   const long double extra = std::max<std::int32_t>(p.b - 1, 0);
   const long double width =
       std::max(std::fabs(p.a), std::fabs(p.a + extra)) * WarpAngleUnit;
+  const long double spread = std::min<long double>(width, 2);
   const long double area = static_cast<long double>(WarpWidth) * WarpHeight;
+  const long double H = WarpHeight;
+  // An end of a ring lies this far from the centre, relative to its radius.
+  const long double halfCos = width < kPi ? std::cos(width / 2) : 0;
 
-  // A negative speed puts each ring on the other side of the centre: its
-  // polygon is a bow-tie of two triangles from the centre out to both radii,
-  // so the rings overlap, and it spans many rows with two long pen lines
-  // through the centre; a row or pen pixel there costs about six filled
-  // pixels (measured on thin wedges).
-  long double visibleRings = 0;
-  long double bowTiePixels = 0;
-  double r = 3.0;
-  do {
-    const long double inner = std::min<long double>(std::fabs(r), kReach);
-    if (std::fabs(r) < kReach) ++visibleRings;
-    r = static_cast<double>(r * p.s);
-    ++work.ringsPerWedge;
-    work.maxRadius = std::max<long double>(work.maxRadius, std::fabs(r));
-    const long double outer = std::min<long double>(std::fabs(r), kReach);
-    bowTiePixels +=
-        std::min(area, width / 2 * (inner * inner + outer * outer)) + 6 * 2 * (inner + outer);
-  } while (r <= WarpLastRadius);
+  // Ring by ring of one wedge, for any angle: the polygon's corners lie at
+  // radii in and out on both sides. Its rows in the picture are those of its
+  // corners: with both radii on one side of the centre, at most half the
+  // picture along the sides (gap: out - in) plus the spread across them; a
+  // negative speed puts the radii on opposite sides, a bow-tie through the
+  // centre. The pen steps along two sides and two ends, inside the picture.
+  // Each term grows with the radii, so count rings of a group at its largest.
+  long double rowsPerWedge = 0, penPerWedge = 0, bowTieArea = 0;
+  const auto add = [&](long double in, long double out, long double gap, bool bowTie,
+                       long double count, bool cutEnds) {
+    const long double chord = std::max(in, out) * spread;
+    const long double rows =
+        bowTie ? std::min(H, in + out + chord) : std::min(H / 2, gap) + std::min(H, chord);
+    rowsPerWedge += count * (std::min(H, rows) + 2);
+    const long double inSeen = std::min(in, kReach), outSeen = std::min(out, kReach);
+    const long double side = bowTie ? inSeen + outSeen : std::min(gap, kReach);
+    const long double ends = cutEnds ? End(in, spread, halfCos) + End(out, spread, halfCos)
+                                     : End(in, spread, 0) + End(out, spread, 0);
+    penPerWedge += count * (2 * (side + 1) + ends);
+    // A bow-tie's two triangles from the centre to both ends.
+    bowTieArea += count * std::min(area, width < kPi ? width / 2 * (inSeen * inSeen + outSeen * outSeen)
+                                                     : area);
+    work.maxRadius = std::max(work.maxRadius, out);
+  };
+  if (estimate <= kExactRings) {
+    // Exactly as the wedge loop runs; the first ring starts at the centre.
+    double rIn = 0;
+    double r = 3.0;
+    do {
+      r = static_cast<double>(r * p.s);
+      ++work.ringsPerWedge;
+      const bool bowTie = (rIn < 0) != (r < 0) && rIn != 0;
+      add(std::fabs(rIn), std::fabs(r), std::fabs(std::fabs(r) - std::fabs(rIn)), bowTie, 1, true);
+      rIn = r;
+    } while (r <= WarpLastRadius);
+  } else {
+    // Many rings: the first exactly, then the others by groups, each ring
+    // of a group counted as the group's last one. The logarithmic count is
+    // at least the loop's, and the radii of the loop stray from the powers
+    // of the speed by far less than the margin.
+    const long double rings = std::ceil(estimate);
+    constexpr long double kMargin = 1 + 1e-6L;
+    work.ringsPerWedge = rings;
+    add(0, 3 * speed, 3 * speed, false, 1, true);
+    const long double perGroup = std::ceil((rings - 1) / kRingGroups);
+    const long double groupGrowth = std::pow(speed, perGroup);
+    long double out = 3 * speed * kMargin;  // the group's last radius
+    for (long double done = 1; done < rings; done += perGroup) {
+      const long double count = std::min(perGroup, rings - done);
+      out *= count == perGroup ? groupGrowth : std::pow(speed, count);
+      add(out / speed, out, out - out / speed, p.s < 0, count, false);
+    }
+  }
   work.polygons = work.wedges * work.ringsPerWedge;
+  work.rows = work.wedges * rowsPerWedge;
+  work.penPixels = work.wedges * penPerWedge;
 
-  // With a positive speed the rings of a wedge narrower than half a turn do
-  // not overlap, so a wedge paints at most its sector of the picture; a wider
-  // one may cover the whole picture with each visible ring (with a negative
-  // speed, with every ring).
-  long double perWedge = 0;
-  if (p.s > 0)
-    perWedge = width < kPi ? std::min(area, width / 2 * kReach * kReach) : visibleRings * area;
-  else
-    perWedge = width < kPi ? bowTiePixels : work.ringsPerWedge * area;
-  work.pixels = work.wedges * perWedge;
+  // With a positive speed the rings of a wedge lie between parallel ends and
+  // do not overlap: a wedge paints at most its sector of the picture, or all
+  // of it. The pen paints at most the pixels it steps through.
+  const long double fill =
+      p.s > 0 ? (width < kPi ? std::min(area, width / 2 * kReach * kReach) : area) : bowTieArea;
+  work.pixels = work.wedges * (fill + penPerWedge);
+
+  work.cost = work.wedges * kSecondsPerWedge + work.polygons * kSecondsPerPolygon +
+              work.rows * kSecondsPerRow + work.pixels * kSecondsPerPixel +
+              work.penPixels * kSecondsPerPenPixel;
   return work;
 }
+
+long double EstimateWarpSeconds(const WarpParameters& p) { return EstimateWarpWork(p).cost; }
 
 void CheckWarpParameters(const WarpParameters& p) {
   if (p.b < 0) Refuse(Label(1) + " は 0 以上にしてください");
@@ -98,7 +170,7 @@ void CheckWarpParameters(const WarpParameters& p) {
   if (!(std::fabs(p.s) > 1)) Refuse(Label(4) + " は 1 より大きいか -1 より小さくしてください");
 
   const WarpWork work = EstimateWarpWork(p);
-  if (work.polygons > kMaxWarpPolygons || work.pixels > kMaxWarpPixels)
+  if (work.polygons > kMaxWarpPolygons || !(work.cost <= kMaxWarpCost))
     Refuse("この設定では描画に時間がかかりすぎます（" + Label(0) + " と " + Label(2) +
            " の和か、" + Label(4) + " の絶対値を大きくしてください）");
   if (WarpWidth / 2 + work.maxRadius >= kMaxCoordinate)

@@ -24,21 +24,31 @@ struct WarpParameters {
 // is no number raises EConvertError.
 WarpParameters ReadWarpParameters(const TStringGrid& Grid);
 
-// An upper bound of the work one drawing does.
+// An upper bound of the work one drawing does, over every random value and
+// wedge angle the values allow.
 struct WarpWork {
   long double wedges = 0;
   long double ringsPerWedge = 0;
   long double polygons = 0;
-  long double pixels = 0;    // pixels painted, counted with repeats
+  long double rows = 0;       // picture rows the polygons span, counted with repeats
+  long double pixels = 0;     // pixels painted, counted with repeats
+  long double penPixels = 0;  // outline pixels the pen steps through, inside the picture
   long double maxRadius = 0;  // largest |r| of any ring
+  long double cost = 0;       // seconds: the counts above at their measured weights
 };
 
 WarpWork EstimateWarpWork(const WarpParameters& p);
 
-// The bounds a drawing may reach: each alone is about five seconds of drawing
-// on a 2-core x86-64 machine of 2026.
+// EstimateWarpWork(p).cost: the drawing time in seconds the work stands for on
+// a 2-core x86-64 machine of 2026, in the Release build (drawings measured on
+// a busy machine took a third to three quarters of it). Cheap: about a
+// tenth of a millisecond at most.
+long double EstimateWarpSeconds(const WarpParameters& p);
+
+// The bounds a drawing may reach: the polygons alone, and the whole cost in
+// seconds, leaving a margin of more than two to five seconds.
 inline constexpr long double kMaxWarpPolygons = 40e6L;
-inline constexpr long double kMaxWarpPixels = 16e9L;
+inline constexpr long double kMaxWarpCost = 2.0L;
 inline constexpr long double kMaxWarpWidth = 1e300L;
 
 // Raises EParameterError for minimum widths summing to 0 or less, negative

@@ -1,12 +1,15 @@
 #include "platform/Conversions.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <optional>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/Exceptions.h"
 
@@ -21,122 +24,15 @@ std::size_t SkipSpaces(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-// Unsigned integer of any size, 32-bit limbs, least significant first, no
-// high zero limbs (zero is the empty vector).
-class BigUint {
- public:
-  static BigUint FromDigits(std::string_view digits) {
-    BigUint n;
-    std::size_t pos = 0;
-    while (pos < digits.size()) {
-      const std::size_t chunk = std::min<std::size_t>(9, digits.size() - pos);
-      std::uint32_t value = 0;
-      std::uint32_t scale = 1;
-      for (std::size_t i = 0; i < chunk; ++i) {
-        value = value * 10 + static_cast<std::uint32_t>(digits[pos + i] - '0');
-        scale *= 10;
-      }
-      n.MulAdd(scale, value);
-      pos += chunk;
-    }
-    return n;
-  }
-
-  static BigUint One() {
-    BigUint n;
-    n.limbs_.push_back(1);
-    return n;
-  }
-
-  void MulPowerOfTen(std::int64_t exponent) {
-    for (; exponent >= 9; exponent -= 9) MulAdd(1000000000u, 0);
-    for (; exponent > 0; --exponent) MulAdd(10, 0);
-  }
-
-  // *this = *this * factor + addend
-  void MulAdd(std::uint32_t factor, std::uint32_t addend) {
-    std::uint64_t carry = addend;
-    for (std::uint32_t& limb : limbs_) {
-      const std::uint64_t t = std::uint64_t{limb} * factor + carry;
-      limb = static_cast<std::uint32_t>(t);
-      carry = t >> 32;
-    }
-    if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
-  }
-
-  std::int64_t BitLength() const {
-    if (limbs_.empty()) return 0;
-    return static_cast<std::int64_t>(limbs_.size() - 1) * 32 + std::bit_width(limbs_.back());
-  }
-
-  bool IsZero() const { return limbs_.empty(); }
-
-  BigUint ShiftedLeft(std::int64_t bits) const {
-    BigUint r;
-    if (IsZero()) return r;
-    const auto limbShift = static_cast<std::size_t>(bits / 32);
-    const auto bitShift = static_cast<unsigned>(bits % 32);
-    r.limbs_.assign(limbShift, 0);
-    std::uint32_t carry = 0;
-    for (const std::uint32_t limb : limbs_) {
-      r.limbs_.push_back(bitShift ? (limb << bitShift) | carry : limb);
-      carry = bitShift ? limb >> (32 - bitShift) : 0;
-    }
-    if (carry != 0) r.limbs_.push_back(carry);
-    return r;
-  }
-
-  void ShiftRightOne() {
-    for (std::size_t i = 0; i < limbs_.size(); ++i) {
-      const std::uint32_t next = i + 1 < limbs_.size() ? limbs_[i + 1] : 0;
-      limbs_[i] = (limbs_[i] >> 1) | (next << 31);
-    }
-    Trim();
-  }
-
-  friend int Compare(const BigUint& a, const BigUint& b) {
-    if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
-    for (std::size_t i = a.limbs_.size(); i-- > 0;) {
-      if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
-    }
-    return 0;
-  }
-
-  // *this -= other; requires *this >= other.
-  void Subtract(const BigUint& other) {
-    std::uint32_t borrow = 0;
-    for (std::size_t i = 0; i < limbs_.size(); ++i) {
-      const std::uint64_t sub = std::uint64_t{i < other.limbs_.size() ? other.limbs_[i] : 0} + borrow;
-      borrow = limbs_[i] < sub ? 1 : 0;
-      limbs_[i] = static_cast<std::uint32_t>(limbs_[i] - sub);
-    }
-    Trim();
-  }
-
- private:
-  void Trim() {
-    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
-  }
-
-  std::vector<std::uint32_t> limbs_;
-};
-
-// x87 extended format: 64-bit mantissa with explicit leading bit; the least
-// significant bit of the smallest subnormal is 2^-16445.
-constexpr std::int64_t kMantissaBits = 64;
-constexpr std::int64_t kMinExponent = -16382;  // of the smallest normal number
-constexpr std::int64_t kMinUnitExponent = kMinExponent - (kMantissaBits - 1);
-constexpr std::int64_t kMaxExponent = 16383;
-
-// Every number halfway between two extended values has fewer significant
-// digits than this; digits beyond it only matter as "something non-zero".
-constexpr std::size_t kMaxSignificantDigits = 12000;
-
 // Decimal exponents P with 0.d1d2... x 10^P beyond the extended range either
 // way: at or above kOverflowPosition always overflows, at or below
 // kZeroPosition always rounds to zero (below half the smallest subnormal).
 constexpr std::int64_t kOverflowPosition = 4934;
 constexpr std::int64_t kZeroPosition = -4951;
+
+// Every number halfway between two extended values has fewer significant
+// digits than this; digits beyond it only matter as "something non-zero".
+constexpr std::size_t kMaxSignificantDigits = 12000;
 
 // Large enough that no decimal exponent beyond it behaves differently, small
 // enough that adding a digit count cannot overflow.
@@ -144,63 +40,24 @@ constexpr std::int64_t kExponentCap = 1'000'000'000'000'000;
 
 // The value 0.<digits> x 10^position, digits without leading zeros, correctly
 // rounded (halves to even) to extended precision, subnormals included.
-// nullopt when it rounds beyond the largest finite value.
+// nullopt when it rounds beyond the largest finite value. The grammar is read
+// by ParseFloat; the C library only rounds the normalised text, in the "C"
+// locale so that the process's own locale cannot change its decimal point.
 std::optional<long double> RoundToExtended(std::string_view digits, std::int64_t position) {
   if (position >= kOverflowPosition) return std::nullopt;
   if (position <= kZeroPosition) return 0.0L;
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  if (cLocale == nullptr) throw std::bad_alloc();
 
-  std::string kept(digits.substr(0, kMaxSignificantDigits));
+  std::string text = "0.";
+  text.append(digits.substr(0, kMaxSignificantDigits));
   if (digits.size() > kMaxSignificantDigits &&
       digits.find_first_not_of('0', kMaxSignificantDigits) != std::string_view::npos) {
-    kept.push_back('1');  // sticky digit: rounds exactly like the full tail
+    text.push_back('1');  // sticky digit: rounds exactly like the full tail
   }
-  const std::int64_t exponent10 = position - static_cast<std::int64_t>(kept.size());
-
-  // value = num / den exactly
-  BigUint num = BigUint::FromDigits(kept);
-  BigUint den = BigUint::One();
-  if (exponent10 >= 0) {
-    num.MulPowerOfTen(exponent10);
-  } else {
-    den.MulPowerOfTen(-exponent10);
-  }
-
-  // Binary exponent: 2^e <= value < 2^(e+1).
-  const auto fitsAbove = [&](std::int64_t e) {
-    return e >= 0 ? Compare(num, den.ShiftedLeft(e)) >= 0 : Compare(num.ShiftedLeft(-e), den) >= 0;
-  };
-  std::int64_t e = num.BitLength() - den.BitLength();
-  if (!fitsAbove(e)) --e;
-  if (e > kMaxExponent) return std::nullopt;
-
-  // Weight of the result's last mantissa bit, then value / 2^(unit - 1): the
-  // mantissa bits followed by the rounding bit, below 2^65.
-  const std::int64_t unit = std::max(e - (kMantissaBits - 1), kMinUnitExponent);
-  const std::int64_t shift = unit - 1;
-  BigUint rest = shift < 0 ? num.ShiftedLeft(-shift) : num;
-  BigUint divisor = (shift > 0 ? den.ShiftedLeft(shift) : den).ShiftedLeft(kMantissaBits);
-  std::uint64_t mantissa = 0;
-  bool roundBit = false;
-  for (std::int64_t bit = kMantissaBits; bit >= 0; --bit) {
-    const bool set = Compare(rest, divisor) >= 0;
-    if (set) rest.Subtract(divisor);
-    if (bit > 0) {
-      mantissa |= std::uint64_t{set} << (bit - 1);
-    } else {
-      roundBit = set;
-    }
-    divisor.ShiftRightOne();
-  }
-  const bool sticky = !rest.IsZero();
-
-  std::int64_t resultUnit = unit;
-  if (roundBit && (sticky || (mantissa & 1) != 0)) {
-    if (++mantissa == 0) {  // carried out of 64 bits
-      mantissa = std::uint64_t{1} << 63;
-      ++resultUnit;
-    }
-  }
-  const long double value = std::ldexp(static_cast<long double>(mantissa), static_cast<int>(resultUnit));
+  text += 'e';
+  text += std::to_string(position);
+  const long double value = strtold_l(text.c_str(), nullptr, cLocale);
   if (std::isinf(value)) return std::nullopt;
   return value;
 }

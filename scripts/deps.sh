@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need.
+# Installs the Debian packages that are missing:
+#   deps.sh run    what building and running the two programs need
+#   deps.sh        that and what the tests, benchmarks, fuzzers and the
+#                  Debian package need
 set -euo pipefail
 
-packages=(
+run=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
+  qt6-base-dev libxcb1-dev libgl-dev qt6-translations-l10n qt6-wayland
   libpng-dev libgif-dev
   fonts-ipafont-gothic
-  libgtest-dev libgmock-dev libbenchmark-dev valgrind locales-all
-  imagemagick
-  clang libclang-rt-14-dev
-  xvfb xauth
-  desktop-file-utils appstream dpkg-dev file man-db
 )
+test=(
+  libgtest-dev libgmock-dev libbenchmark-dev valgrind locales-all
+  clang libclang-rt-14-dev
+  xvfb xauth x11-utils openbox weston xwayland imagemagick
+  desktop-file-utils appstream dpkg-dev file man-db lintian
+)
+
+case ${1:-all} in
+run) packages=("${run[@]}") ;;
+all) packages=("${run[@]}" "${test[@]}") ;;
+*) echo "usage: deps.sh [run]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and starts the program.
+# Sets up what building and running need, builds the two programs and starts
+# the window program. Without a display it draws a picture with
+# soramika-render instead (value texts given here go to it) and tells how to
+# start the windows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh"
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-if [ -x "$root/build/app/soramika-03" ]; then
-  exec "$root/build/app/soramika-03"
+build=$root/build
+"$root/scripts/deps.sh" run
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORAMIKA_TESTS=OFF >/dev/null
+cmake --build "$build" --target soramika-03 soramika-render
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # Exit 1 before any window: the display cannot be reached (it said so).
+  status=0
+  "$build/app/soramika-03" || status=$?
+  [ "$status" -eq 1 ] || exit "$status"
 fi
-"$root/build/app/soramika-render" -o "$root/warp.bmp" "$@"
-echo "The picture is in $root/warp.bmp"
+
+picture=$root/warp.bmp
+"$build/app/soramika-render" -o "$picture" "$@"
+cat <<MESSAGE
+There is no display here, so soramika-render drew a picture: $picture
+To start the windows on a virtual display:
+  sudo apt-get install xvfb        # once
+  xvfb-run -s "-screen 0 1280x800x24" $build/app/soramika-03
+MESSAGE

@@ -14,23 +14,23 @@ jobs=$(nproc)
 file_tests_as_user() {
   local build=$1
   [ "$(id -u)" = 0 ] || return 0
-  local run=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-  if ! "${run[@]}" test -x "$build/tests/platform/platform_tests"; then
-    echo "test.sh: user nobody cannot run the tests in $build; make the tree readable (chmod a+rX)" >&2
-    return 1
-  fi
+  # The binaries and the leak suppressions are copied into a folder of the
+  # user's own, since the checkout may lie where that user cannot look.
   local tmp
   tmp=$(mktemp -d)
-  chown nobody:nogroup "$tmp"
+  cp "$build/tests/platform/platform_tests" "$build/tests/app/app_tests" "$root/tests/lsan.supp" "$tmp/"
+  mkdir "$tmp/tmp"
+  chown -R nobody:nogroup "$tmp"
+  local run=(setpriv --reuid=nobody --regid=nogroup --clear-groups
+             env TMPDIR="$tmp/tmp" LSAN_OPTIONS=suppressions=$tmp/lsan.supp)
   local status=0
-  "${run[@]}" env TMPDIR="$tmp" "$build/tests/platform/platform_tests" \
-    --gtest_filter='FileWriter*:SaveFault*:BmpFile*' || status=1
-  "${run[@]}" env TMPDIR="$tmp" "$build/tests/app/app_tests" || status=1
+  (cd "$tmp" && "${run[@]}" ./platform_tests --gtest_filter='FileWriter*:SaveFault*:BmpFile*') || status=1
+  (cd "$tmp" && "${run[@]}" ./app_tests) || status=1
   rm -rf "$tmp"
   return $status
 }
 
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORAMIKA_TESTS=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 file_tests_as_user "$root/build"
 
@@ -40,6 +40,6 @@ file_tests_as_user "$root/build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
-"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSORAMIKA_SANITIZE=ON
+"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSORAMIKA_SANITIZE=ON -DSORAMIKA_TESTS=ON
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 file_tests_as_user "$root/build-asan"

@@ -40,12 +40,13 @@ QPushButton* NewButton(QWidget* parent, const QString& text, const QRect& bounds
 }  // namespace
 
 TfrmDialog::TfrmDialog()
-    : TForm(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : TForm(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
             Qt::WindowStaysOnTopHint) {
   setObjectName("frmDialog");
   setWindowTitle("こんとろーら");
   SetClientBounds(234, 169, 315, 430);
   setFixedSize(315, 430);
+  SetDialogFrame(false);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -11,11 +11,16 @@ class TfrmMatu : public TForm {
 
   TProgressBarView* bar;
 
+  void setVisible(bool visible) override;
+
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  void Centre();
+
   bool placed_ = false;
+  bool firstShown_ = false;
 };
 
 extern TfrmMatu* frmMatu;

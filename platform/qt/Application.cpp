@@ -63,6 +63,11 @@ void TApplication::ShowMainForm() {
   for (const FormEntry& entry : forms_)
     if (entry.form->isVisible() && entry.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
       entry.form->raise();
+  // Wayland takes a window's owner only when it is mapped: the windows shown
+  // before the main window learn it now.
+  if (platformName().startsWith("wayland"))
+    for (const FormEntry& entry : forms_)
+      if (entry.form != mainForm_) entry.form->Remap();
 }
 
 void TApplication::Run() {

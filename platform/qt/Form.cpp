@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "platform/qt/Application.h"
+#include "platform/qt/WindowFrame.h"
 
 TForm::TForm(Qt::WindowFlags flags) : QWidget(nullptr, flags) { setFont(FormFont()); }
 
@@ -28,7 +29,26 @@ namespace {
 constexpr int kMaxExposeWaitMs = 300;
 }
 
+void TForm::PrepareMapping() {
+  TForm* main = Application ? Application->MainForm() : nullptr;
+  if (!main || main == this) return;
+  main->create();
+  create();
+  windowHandle()->setTransientParent(main->windowHandle());
+  if (dialogFrame_ != Frame::Sizeable) RequestDialogFrame(this, dialogFrame_ == Frame::DialogClose);
+  RequestSkipTaskbar(this);
+}
+
+void TForm::Remap() {
+  if (!isVisible()) return;
+  remapping_ = true;
+  QWidget::setVisible(false);
+  setVisible(true);
+  remapping_ = false;
+}
+
 void TForm::setVisible(bool visible) {
+  if (visible && !isVisible()) PrepareMapping();
   QWidget::setVisible(visible);
   if (!visible || !exposeOnShow_ || !windowHandle()) return;
   // Only the window system's answer is awaited; no user input is handled.
@@ -42,5 +62,5 @@ void TForm::setVisible(bool visible) {
 
 void TForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (OnShow && !event->spontaneous()) Dispatch(OnShow);
+  if (OnShow && !event->spontaneous() && !remapping_) Dispatch(OnShow);
 }

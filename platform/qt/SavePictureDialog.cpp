@@ -74,6 +74,8 @@ bool TSavePictureDialog::Execute() {
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
   connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+  // The remembered file is the current one until another is picked.
+  if (!FileName.isEmpty()) preview->ShowFile(FileName);
 
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   FileName = dialog.selectedFiles().constFirst();

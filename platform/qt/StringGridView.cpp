@@ -12,20 +12,33 @@ namespace {
 constexpr int kFixedCols = 1;
 constexpr int kBorderGrip = 2;
 
-// An editor that hands its text over with every keystroke.
+// An editor that hands its text over with every keystroke; cancelled with
+// Escape, it puts back the text the cell had before.
 class TLiveEditDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit TLiveEditDelegate(QObject* parent) : QStyledItemDelegate(parent) {
+    connect(this, &QAbstractItemDelegate::closeEditor, this, [](QWidget* editor, EndEditHint hint) {
+      const QPersistentModelIndex index = editor->property(kCell).value<QPersistentModelIndex>();
+      if (hint == RevertModelCache && index.isValid())
+        const_cast<QAbstractItemModel*>(index.model())->setData(index, editor->property(kBefore));
+    });
+  }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+      edit->setProperty(kCell, QVariant::fromValue(QPersistentModelIndex(index)));
+      edit->setProperty(kBefore, index.data(Qt::EditRole));
       auto* self = const_cast<TLiveEditDelegate*>(this);
       connect(edit, &QLineEdit::textEdited, self, [self, edit] { emit self->commitData(edit); });
     }
     return editor;
   }
+
+ private:
+  static constexpr const char* kCell = "soramikaCell";
+  static constexpr const char* kBefore = "soramikaTextBefore";
 };
 
 }  // namespace
@@ -35,10 +48,11 @@ TStringGridView::TStringGridView(QWidget* parent, int colCount, int rowCount)
   horizontalHeader()->hide();
   verticalHeader()->hide();
   horizontalHeader()->setMinimumSectionSize(0);
-  horizontalHeader()->setDefaultSectionSize(kDefaultColWidth);
+  // Qt draws a cell's grid line inside its section.
+  horizontalHeader()->setDefaultSectionSize(kDefaultColWidth + kGridLineWidth);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setMinimumSectionSize(0);
-  verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
+  verticalHeader()->setDefaultSectionSize(kDefaultRowHeight + kGridLineWidth);
   verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   setShowGrid(true);
   setWordWrap(false);

@@ -61,3 +61,56 @@ TEST(WarpLimits, EstimateBoundsTheDefaultDrawing) {
   EXPECT_GT(w.maxRadius, 500);
   EXPECT_LT(w.maxRadius, 520);
 }
+
+// Each refusal names the rows it is about, in the words of the message.
+TEST(WarpLimits, MessagesNameTheirRows) {
+  struct Case {
+    WarpParameters p;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Params(2, -1, 3, 3, 1.1L), "i:線の太さ(rnd) は 0 以上にしてください"},
+      {Params(2, 2, 3, -1, 1.1L), "i:隙間の太さ(rnd) は 0 以上にしてください"},
+      {Params(-2e300L, 2, 3, 3, 1.1L), "f:線の太さ(min) は -1e300 から 1e300 までにしてください"},
+      {Params(2, 2, 2e300L, 3, 1.1L), "f:隙間の太さ(min) は -1e300 から 1e300 までにしてください"},
+      {Params(2, 2, -2, 3, 1.1L), "f:線の太さ(min) と f:隙間の太さ(min) の和は 0 より大きくしてください"},
+      {Params(2, 2, 3, 3, -0.5L), "f:ワープ速度 は 1 より大きいか -1 より小さくしてください"},
+      {Params(0.001L, 0, 0.001L, 0, 1000),
+       "この設定では描画に時間がかかりすぎます（f:線の太さ(min) と f:隙間の太さ(min) "
+       "の和か、f:ワープ速度 の絶対値を大きくしてください）"},
+      {Params(2, 2, 3, 3, 1e9L), "f:ワープ速度 の絶対値が大きすぎます（リングが座標の範囲を超えます）"},
+  };
+  for (const Case& c : cases) {
+    try {
+      CheckWarpParameters(c.p);
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const EParameterError& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+}
+
+// The outermost ring's corners must round into 32 bits on the picture's
+// wider side: 320 + 3s for one ring of a large speed, 320 + 3s^2 for the two
+// of a large negative one (the second lands on the far side). Each pair is
+// the last speed accepted and the first refused, apart by less than the
+// difference between the two half-sizes.
+TEST(WarpLimits, CoordinateLimitLiesOnTheWiderHalfOfThePicture) {
+  struct Case {
+    long double speed;
+    bool accepted;
+  };
+  for (const Case c : {Case{715827775, true}, Case{715827776, false}, Case{-26754.9575L, true},
+                       Case{-26754.9584L, false}}) {
+    SCOPED_TRACE(static_cast<double>(c.speed));
+    const WarpParameters p = Params(2, 2, 3, 3, c.speed);
+    const long double outermost = EstimateWarpWork(p).maxRadius;
+    EXPECT_EQ(c.accepted, WarpWidth / 2 + outermost < 2147483647.0L);  // the cases are where meant
+    EXPECT_LT(WarpHeight / 2 + outermost, 2147483647.0L);
+    if (c.accepted) {
+      EXPECT_NO_THROW(CheckWarpParameters(p));
+    } else {
+      EXPECT_THROW(CheckWarpParameters(p), EParameterError);
+    }
+  }
+}

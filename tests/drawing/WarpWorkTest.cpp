@@ -1,10 +1,22 @@
-// The work estimate against drawings measured to run long.
+// The work estimate against drawings measured to run long, and against what
+// drawings really cost.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
+#include <vector>
 
+#include "drawing/DWarp.h"
 #include "drawing/WarpLimits.h"
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "platform/Image.h"
+#include "platform/MathRt.h"
+#include "platform/Random.h"
+#include "tests/support/ScriptedEngine.h"
 
 namespace {
 WarpParameters Parameters(long double a, long double c, long double s) {
@@ -16,13 +28,135 @@ WarpParameters Parameters(long double a, long double c, long double s) {
   p.s = s;
   return p;
 }
+
+// What one drawing really does: its polygons, the picture rows each spans
+// when its box meets the picture, the pixels each paints alone, and the
+// steps of its outline inside the picture.
+struct RealWork {
+  double polygons = 0, rows = 0, pixels = 0, pen = 0;
+};
+
+// Steps of the segment P -> Q inside the picture: the longer side of the
+// part of it that lies within the picture (cut by Liang and Barsky's method).
+double PenSteps(TPoint P, TPoint Q) {
+  double t0 = 0, t1 = 1;
+  const double dx = Q.X - P.X, dy = Q.Y - P.Y;
+  const auto cut = [&](double d, double q) {  // keeps d * t <= q
+    if (d == 0) return q >= 0;
+    const double t = q / d;
+    if (d > 0) {
+      t1 = std::min(t1, t);
+    } else {
+      t0 = std::max(t0, t);
+    }
+    return t0 <= t1;
+  };
+  if (!cut(-dx, P.X + 0.5) || !cut(dx, WarpWidth - 0.5 - P.X) || !cut(-dy, P.Y + 0.5) ||
+      !cut(dy, WarpHeight - 0.5 - P.Y))
+    return 0;
+  return std::max(std::fabs(dx), std::fabs(dy)) * (t1 - t0) + 1;
+}
+
+class WorkMeter {
+ public:
+  void Add(const std::array<TPoint, 4>& q) {
+    ++work.polygons;
+    for (std::size_t i = 0; i < 4; ++i) work.pen += PenSteps(q[i], q[(i + 1) % 4]);
+    int x0 = q[0].X, x1 = x0, y0 = q[0].Y, y1 = y0;
+    for (const TPoint& t : q) {
+      x0 = std::min(x0, t.X);
+      x1 = std::max(x1, t.X);
+      y0 = std::min(y0, t.Y);
+      y1 = std::max(y1, t.Y);
+    }
+    if (x1 < 0 || y1 < 0 || x0 >= WarpWidth || y0 >= WarpHeight) return;
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, WarpHeight - 1);
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, WarpWidth - 1);
+    work.rows += y1 - y0 + 1;
+    canvas_.Brush.Color = canvas_.Pen.Color = clWhite;
+    canvas_.Polygon(q);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) work.pixels += bitmap_.ScanLine(y)[x] != kBlack;
+    canvas_.Brush.Color = canvas_.Pen.Color = clBlack;
+    canvas_.FillRect({x0, y0, x1 + 1, y1 + 1});
+  }
+  RealWork work;
+
+ private:
+  static constexpr std::uint32_t kBlack = TBitmap::ToPixel(clBlack);
+  TBitmap bitmap_{WarpWidth, WarpHeight};
+  TCanvas canvas_{bitmap_};
+};
+
+// Polygons one Draw of the texts paints (after clearing the picture).
+int PolygonsDrawn(const std::array<const char*, 5>& texts) {
+  Draw_Warp_Object warp(0);
+  TStringGrid grid(2, 5);
+  warp.SetupGrid(grid);
+  for (int row = 0; row < 5; ++row) grid.SetCells(1, row, texts[row]);
+  TImage image(WarpWidth, WarpHeight);
+  int painted = 0;
+  image.OnChange = [&] { ++painted; };
+  warp.Draw(grid, image);
+  return painted - 2;  // the new bitmap, and clearing it
+}
+
+WarpParameters Read(const std::array<const char*, 5>& texts) {
+  TStringGrid grid(2, 5);
+  for (int row = 0; row < 5; ++row) grid.SetCells(1, row, texts[row]);
+  return ReadWarpParameters(grid);
+}
+
+// Draws the texts with the default engine and a fixed seed, then measures the
+// polygons of that drawing, rebuilt from the random values it drew: the
+// sweep and rings of Draw_Warp_Object, step for step. Their number must be
+// the number of polygons Draw painted.
+RealWork Measure(const std::array<const char*, 5>& texts) {
+  RecordingEngine engine;
+  TScopedRandomEngine useEngine(engine);
+  TScopedSeedSource useSeed([] { return std::uint64_t{5}; });
+  const int painted = PolygonsDrawn(texts);
+
+  const WarpParameters p = Read(texts);
+  WorkMeter meter;
+  constexpr std::int32_t cx = WarpWidth / 2, cy = WarpHeight / 2;
+  const auto cut = [](long double x) { return static_cast<std::int32_t>(Round(x)); };
+  double theta = 0;
+  for (std::size_t i = 0; i + 2 < engine.draws.size(); i += 3) {
+    const double theta1 =
+        static_cast<double>(theta + (p.a + engine.draws[i].value) * WarpAngleUnit);
+    long double sinStart, cosStart, sinEnd, cosEnd;
+    SinCos(theta, sinStart, cosStart);
+    SinCos(theta1, sinEnd, cosEnd);
+    std::array<TPoint, 4> q{};
+    q[2] = q[3] = TPoint{cx, cy};
+    double r = 3.0;
+    do {
+      r = static_cast<double>(r * p.s);
+      q[0] = q[3];
+      q[1] = q[2];
+      q[3] = {cut(cx + cosStart * r), cut(cy + sinStart * r)};
+      q[2] = {cut(cx + cosEnd * r), cut(cy + sinEnd * r)};
+      meter.Add(q);
+    } while (r <= WarpLastRadius);
+    theta = static_cast<double>(theta1 + (p.c + engine.draws[i + 2].value) * WarpAngleUnit);
+  }
+  EXPECT_EQ(meter.work.polygons, painted);
+  return meter.work;
+}
+
 }  // namespace
 
 // With a negative speed every ring is a bow-tie through the centre, so the
-// rings of one wedge overlap; these ran from 15 s to more than a minute.
+// rings of one wedge overlap; the first four ran from 15 s to more than a
+// minute, the last two for 2.4 s and 3.9 s on a busy machine, too close to
+// five.
 TEST(WarpWorkTest, NegativeSpeedsThatRunLongAreRefused) {
   for (const WarpParameters& p : {Parameters(100, -99.5L, -1.001L), Parameters(719, -714, -1.00005L),
-                                  Parameters(200, -195, -1.0002L), Parameters(3, 3, -1.00007L)}) {
+                                  Parameters(200, -195, -1.0002L), Parameters(3, 3, -1.00007L),
+                                  Parameters(3, 3, -1.0003L), Parameters(20, -15, -1.0004L)}) {
     SCOPED_TRACE(static_cast<double>(p.s));
     try {
       CheckWarpParameters(p);
@@ -33,11 +167,118 @@ TEST(WarpWorkTest, NegativeSpeedsThatRunLongAreRefused) {
   }
 }
 
-// Negative speeds that draw within a few seconds stay allowed.
+// Negative speeds that draw within half a second stay allowed.
 TEST(WarpWorkTest, NegativeSpeedsThatDrawQuicklyAreAccepted) {
-  for (const WarpParameters& p : {Parameters(2, 3, -1.1L), Parameters(3, 3, -1.0003L),
-                                  Parameters(20, -15, -1.0004L), Parameters(700, -650, -1.05L)}) {
+  for (const WarpParameters& p : {Parameters(2, 3, -1.1L), Parameters(3, 3, -1.003L),
+                                  Parameters(20, -15, -1.006L), Parameters(700, -650, -1.05L)}) {
     SCOPED_TRACE(static_cast<double>(p.s));
     EXPECT_NO_THROW(CheckWarpParameters(p));
+  }
+}
+
+// Thin wedges at large speeds: few polygons, each spanning half the picture
+// or more. Counting only polygons and pixels let such sets through, and they
+// drew for many seconds.
+TEST(WarpWorkTest, ThinWedgesAtLargeSpeedsThatRunLongAreRefused) {
+  for (const WarpParameters& p : {Parameters(0.0001L, 0.0001L, 1000), Parameters(0.0001L, 0.0001L, 1e8L),
+                                  Parameters(0.0002L, 0.0002L, -1000), Parameters(0.0003L, 0.0003L, 16000),
+                                  Parameters(-100, 100.0002L, -1000)}) {
+    SCOPED_TRACE(static_cast<double>(p.s));
+    EXPECT_THROW(CheckWarpParameters(p), EParameterError);
+  }
+}
+
+// The estimate bounds what each drawing really does, and not by much: every
+// count at least the real one and within the case's slack of it, and the
+// time it stands for under the bound.
+TEST(WarpWorkTest, EstimateBoundsTheRealWork) {
+  struct Case {
+    std::array<const char*, 5> texts;
+    double slack;  // the most the estimate may exceed each real count by
+  };
+  const Case cases[] = {
+      {{"2", "2", "3", "3", "1.1"}, 4},      // the defaults
+      {{"2", "0", "3", "0", "-1.1"}, 2},     // bow-ties
+      {{"1", "0", "1", "0", "1000"}, 2},     // thin, one ring each, far out
+      {{"1", "0", "1", "0", "1e6"}, 2.5},    // beyond the pen's 32-bit reach
+      {{"1", "0", "1", "0", "-1000"}, 2.5},  // thin bow-ties across the picture
+      {{"100", "0", "-90", "0", "-2"}, 2},   // wide bow-ties, overlapping
+      {{"800", "0", "3", "0", "1.3"}, 4},    // wider than half a turn
+      {{"-20", "0", "25", "0", "1.2"}, 4},   // a negative minimum width
+      // Thousands of rings, counted in groups; most are a pixel or two, and
+      // each of the four steps of their outlines is counted as a pixel.
+      {{"1", "0", "359", "0", "1.001"}, 12},
+      {{"1", "0", "359", "0", "-1.001"}, 4},  // the same as bow-ties
+      // The bound counts wedges as if every random extra were 0 and sizes
+      // each as if it were the largest: some thirty times a real drawing.
+      {{"2", "50", "3", "0", "1.2"}, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.texts[0]) + " " + c.texts[1] + " " + c.texts[2] + " " + c.texts[3] +
+                 " " + c.texts[4]);
+    const RealWork real = Measure(c.texts);
+    const WarpWork w = EstimateWarpWork(Read(c.texts));
+    EXPECT_GE(w.polygons, real.polygons);
+    EXPECT_LE(w.polygons, c.slack * real.polygons);
+    EXPECT_GE(w.rows, real.rows);
+    EXPECT_LE(w.rows, c.slack * real.rows);
+    EXPECT_GE(w.pixels, real.pixels);
+    EXPECT_LE(w.pixels, c.slack * real.pixels);
+    EXPECT_GE(w.penPixels, real.pen);
+    EXPECT_LE(w.penPixels, c.slack * real.pen);
+    EXPECT_LT(w.cost, kMaxWarpCost);
+  }
+}
+
+// The sweep ends past 6.28318, not past 2 pi: one wedge of 1440.0005 units
+// ends between the two, and no second wedge follows it.
+TEST(WarpWorkTest, SweepEndsPastTheDecimalTurn) {
+  const std::array<const char*, 5> texts = {"1440.0005", "0", "0", "0", "1.1"};
+  const double end = static_cast<double>(Read(texts).a * WarpAngleUnit);
+  ASSERT_GT(end, 6.28318);
+  ASSERT_LT(end, 2 * 3.14159265358979323846);
+  const WarpWork w = EstimateWarpWork(Read(texts));
+  EXPECT_EQ(PolygonsDrawn(texts), w.ringsPerWedge);
+  EXPECT_GE(w.polygons, w.ringsPerWedge);
+}
+
+// A ring exactly on the last radius is followed by one more, in the drawing
+// and in the estimate: the first ring of 500/3 lies on 500 exactly, and so
+// does the second of this negative speed, which two more follow.
+TEST(WarpWorkTest, RingOnTheLastRadiusIsNotTheLast) {
+  struct Case {
+    const char* speed;
+    int onLast;  // the ring that lies on 500
+    int rings;
+  };
+  for (const Case c : {Case{"166.666666666666666667", 1, 2}, Case{"-12.9099444873580563", 2, 4}}) {
+    SCOPED_TRACE(c.speed);
+    const std::array<const char*, 5> texts = {"2", "0", "3", "0", c.speed};
+    const WarpParameters p = Read(texts);
+    double r = 3.0;
+    for (int ring = 0; ring < c.onLast; ++ring) r = static_cast<double>(r * p.s);
+    ASSERT_EQ(r, 500.0);
+    const WarpWork w = EstimateWarpWork(p);
+    EXPECT_EQ(w.ringsPerWedge, c.rings);
+    const int drawn = PolygonsDrawn(texts);
+    EXPECT_EQ(drawn % c.rings, 0);
+    EXPECT_EQ(drawn / c.rings, 289);  // 1440 / 5 wedges, the last starting at 1440 units
+  }
+}
+
+// Thousands of rings a wedge are counted in groups, at the largest ring of
+// each: just past the speed where the counting changes, the estimate is not
+// below the ring-by-ring one just before it, for both signs.
+TEST(WarpWorkTest, RingGroupsCountNoLessThanRingByRing) {
+  for (const long double sign : {1.0L, -1.0L}) {
+    const WarpWork exact = EstimateWarpWork(Parameters(2, 3, sign * 1.00503L));
+    const WarpWork grouped = EstimateWarpWork(Parameters(2, 3, sign * 1.00501L));
+    ASSERT_LT(exact.ringsPerWedge, 1024);
+    ASSERT_GT(grouped.ringsPerWedge, 1024);
+    EXPECT_GE(grouped.rows, exact.rows);
+    EXPECT_GE(grouped.pixels, exact.pixels);
+    EXPECT_GE(grouped.penPixels, exact.penPixels);
+    EXPECT_GE(grouped.maxRadius, exact.maxRadius);
+    EXPECT_LE(grouped.cost, 1.2L * exact.cost);
   }
 }

@@ -79,30 +79,37 @@ else
     fail "the metainfo has no release $version with a date"
   grep -q '<content_rating type="oars-' "$metainfo" || fail "the metainfo has no OARS rating"
   grep -q '@[A-Z_]*@' "$metainfo" && fail "the metainfo has unfilled @VARIABLES@"
-  # Every screenshot is one of docs/, of the size the metainfo states.
-  shots=$(grep -o '<image [^>]*>[^<]*</image>' "$metainfo" || true)
-  [ -n "$shots" ] || fail "the metainfo shows no screenshot"
-  while read -r shot; do
-    [ -n "$shot" ] || continue
-    png=$docs/$(basename "$(sed 's/.*>\(.*\)<.*/\1/' <<<"$shot")")
-    size=$(sed -n 's/.*width="\([0-9]*\)" height="\([0-9]*\)".*/\1 x \2/p' <<<"$shot")
-    if [ ! -f "$png" ]; then
-      fail "the screenshot $(basename "$png") is not in docs/"
-    elif ! file -b "$png" | grep -q "^PNG image data, $size,"; then
-      fail "the screenshot $(basename "$png") is $(file -b "$png"), not $size"
-    fi
-  done <<<"$shots"
+  # No address that has no real home: the screenshots stay in the README.
+  ! grep -qE 'https?://' "$metainfo" || fail "the metainfo names addresses: $(grep -oE 'https?://[^<"]*' "$metainfo")"
+  grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo's licence is not MIT"
 fi
 # The tree as a whole, as a software centre reads it.
 appstreamcli validate-tree --no-net "$stage/usr" >/dev/null ||
   fail "appstreamcli validate-tree rejects the installed tree"
 
-# The man pages: installed, readable, for this version; every option of
-# soramika-render --help is described in soramika-render(1).
+# The licence and the changelog, as Debian has them.
+doc=$root/share/doc/soramika-03
+if [ ! -f "$doc/copyright" ]; then
+  fail "no share/doc/soramika-03/copyright"
+else
+  head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+  grep -qx 'License: Expat' "$doc/copyright" || fail "the copyright file names no MIT (Expat) licence"
+  grep -q '@[A-Z_]*@' "$doc/copyright" && fail "the copyright file has unfilled @VARIABLES@"
+fi
+if [ ! -f "$doc/changelog.gz" ]; then
+  fail "no share/doc/soramika-03/changelog.gz"
+else
+  gzip -dc "$doc/changelog.gz" | head -n 1 | grep -qF "soramika-03 ($version) " ||
+    fail "the changelog does not begin with version $version"
+fi
+
+# The man pages: installed compressed, readable, for this version; every
+# option of soramika-render --help is described in soramika-render(1).
 for page in soramika-03 soramika-render; do
-  man_file=$root/share/man/man1/$page.1
+  man_file=$root/share/man/man1/$page.1.gz
   if [ ! -f "$man_file" ]; then
-    fail "no man1/$page.1"
+    fail "no man1/$page.1.gz"
     continue
   fi
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_file" 2>&1 >/dev/null)
@@ -110,8 +117,8 @@ for page in soramika-03 soramika-render; do
   LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man_file" 2>/dev/null | grep -q "$page $version" ||
     fail "man $page does not show the version $version"
 done
-if [ -x "$root/bin/soramika-render" ] && [ -f "$root/share/man/man1/soramika-render.1" ]; then
-  text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$root/share/man/man1/soramika-render.1" 2>/dev/null)
+if [ -x "$root/bin/soramika-render" ] && [ -f "$root/share/man/man1/soramika-render.1.gz" ]; then
+  text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$root/share/man/man1/soramika-render.1.gz" 2>/dev/null)
   for option in $("$root/bin/soramika-render" --help | grep -oE '^  -{1,2}[a-z]+'); do
     grep -qE "^ +$option( |$)" <<<"$text" ||
       fail "soramika-render(1) does not describe $option"
@@ -126,4 +133,4 @@ if [ "$gui" = ON ] && [ -x "$root/bin/soramika-03" ]; then
   [ $status -eq 124 ] || fail "the launcher's command '$exec_line' ended by itself with status $status"
 fi
 
-finish "installed tree is complete: ${programs[*]}, $id launcher, metainfo, icons, man pages"
+finish "installed tree is complete: ${programs[*]}, $id launcher, metainfo, icons, man pages, copyright, changelog"

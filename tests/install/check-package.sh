@@ -29,21 +29,27 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 
-# What Qt loads at run time, the Japanese font, and what dpkg-shlibdeps found
-# for the linked libraries.
+# The Japanese font, Qt's translations, and what dpkg-shlibdeps found for the
+# linked libraries; nothing that the programs do not use (qt6-qpa-plugins
+# holds only the vnc and tuiotouch platforms).
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ *(.*//; s/ *|.*//')
-wanted=(qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n libc6 libstdc++6)
+wanted=(fonts-ipafont-gothic qt6-translations-l10n libc6 libstdc++6)
 [ "$gui" = ON ] && wanted+=(libqt6widgets6 libqt6gui6 libqt6core6)
 for d in "${wanted[@]}"; do
   grep -qx "$d" <<<"$depends" || fail "Depends lacks $d: $(field Depends)"
 done
+! grep -qx qt6-qpa-plugins <<<"$depends" || fail "Depends names qt6-qpa-plugins: $(field Depends)"
+[ "$gui" = OFF ] || [ "$(field Recommends)" = qt6-wayland ] ||
+  fail "Recommends is '$(field Recommends)', not qt6-wayland"
 
 # The contents, as installed on the target system.
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 want_files=(
   ./usr/bin/soramika-render
-  ./usr/share/man/man1/soramika-render.1
-  ./usr/share/man/man1/soramika-03.1
+  ./usr/share/man/man1/soramika-render.1.gz
+  ./usr/share/man/man1/soramika-03.1.gz
+  ./usr/share/doc/soramika-03/copyright
+  ./usr/share/doc/soramika-03/changelog.gz
 )
 [ "$gui" = ON ] && want_files+=(./usr/bin/soramika-03)
 for f in "${want_files[@]}"; do
@@ -54,8 +60,19 @@ for pattern in '\./usr/share/applications/[^/]*\.desktop' '\./usr/share/metainfo
   grep -qx -- "$pattern" <<<"$contents" || fail "the package has no file like $pattern"
 done
 # Nothing from the build tree or the tests slips in.
-extra=$(grep -vE '^\./(usr/(bin/(soramika-render|soramika-03)?|share/((applications|metainfo|icons|man)(/.*)?)?)?)?$' \
+extra=$(grep -vE '^\./(usr/(bin/(soramika-render|soramika-03)?|share/((applications|metainfo|icons|man|doc)(/.*)?)?)?)?$' \
   <<<"$contents" || true)
 [ -z "$extra" ] || fail "the package holds files it should not: $extra"
 
-finish "$(basename "$deb"): Depends: $(field Depends)"
+# What Debian's package checker says, where it is installed: no error, no warning.
+if command -v lintian >/dev/null; then
+  # (its note on running as root goes to standard error)
+  tags=$(lintian --no-cfg "$deb" 2>/dev/null || true)
+  problems=$(grep -E '^[EW]: ' <<<"$tags" || true)
+  [ -z "$problems" ] || fail "lintian: $problems"
+  lintian_said=" lintian: ${tags:-nothing}"
+else
+  lintian_said=" (lintian not installed)"
+fi
+
+finish "$(basename "$deb"): Depends: $(field Depends)$lintian_said"

@@ -14,11 +14,11 @@
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "tests/support/CommandList.h"
+#include "tests/support/ReferenceRaster.h"
 
 namespace {
 
 using i64 = std::int64_t;
-using i128 = __int128;
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr int kWidth = 640;
@@ -38,92 +38,6 @@ std::vector<std::string> FixtureNames() {
   return names;
 }
 
-// Empty when equal, else the first few differing pixels.
-std::string Differences(const TBitmap& got, const TBitmap& want) {
-  if (got.Width() != want.Width() || got.Height() != want.Height()) return "sizes differ";
-  std::ostringstream out;
-  int count = 0;
-  for (int y = 0; y < got.Height(); ++y)
-    for (int x = 0; x < got.Width(); ++x)
-      if (got.Pixel(x, y) != want.Pixel(x, y)) {
-        if (count < 8)
-          out << " (" << x << "," << y << ") got " << std::hex << got.Pixel(x, y) << " want "
-              << want.Pixel(x, y) << std::dec << ";";
-        ++count;
-      }
-  if (count == 0) return {};
-  return std::to_string(count) + " pixels differ:" + out.str();
-}
-
-// --- An exact reference, slow but direct: every boundary and every pen pixel
-// is computed from its formula in 128-bit arithmetic, with no stepping and no
-// clipping arithmetic.
-
-i128 FloorDiv(i128 n, i128 d) {
-  const i128 q = n / d;
-  return (n % d != 0 && (n < 0) != (d < 0)) ? q - 1 : q;
-}
-
-void RefSpan(TBitmap& bm, int y, i128 xa, i128 xb, TColor c) {
-  xa = std::max<i128>(xa, 0);
-  xb = std::min<i128>(xb, bm.Width());
-  for (i128 x = xa; x < xb; ++x) bm.ScanLine(y)[static_cast<int>(x)] = TBitmap::ToPixel(c);
-}
-
-void RefFill(TBitmap& bm, const std::vector<TPoint>& p, TColor c) {
-  const std::size_t n = p.size();
-  for (int y = 0; y < bm.Height(); ++y) {
-    std::vector<i128> xs;
-    for (std::size_t i = 0; i < n; ++i) {
-      TPoint t = p[(i + n - 1) % n], u = p[i];
-      if (t.Y == u.Y) continue;
-      if (t.Y > u.Y) std::swap(t, u);
-      if (y < t.Y || y >= u.Y) continue;
-      const i128 num = i128{y - i64{t.Y}} * (i64{u.X} - t.X);
-      xs.push_back(t.X - FloorDiv(-num, i64{u.Y} - t.Y));
-    }
-    std::sort(xs.begin(), xs.end());
-    for (std::size_t i = 0; i + 1 < xs.size(); i += 2) RefSpan(bm, y, xs[i], xs[i + 1], c);
-  }
-}
-
-// Pixel i of P -> Q (0 <= i < a) by the closed formula, one per visible major
-// coordinate.
-void RefSegment(TBitmap& bm, TPoint P, TPoint Q, TColor c) {
-  const i64 dx = i64{Q.X} - P.X, dy = i64{Q.Y} - P.Y;
-  if (dx == 0 && dy == 0) return;
-  const bool xMajor = std::abs(dx) > std::abs(dy);
-  const i64 dMaj = xMajor ? dx : dy, dMin = xMajor ? dy : dx;
-  const i64 pMaj = xMajor ? P.X : P.Y, pMin = xMajor ? P.Y : P.X;
-  const int limMaj = xMajor ? bm.Width() : bm.Height();
-  const int limMin = xMajor ? bm.Height() : bm.Width();
-  const i64 sMaj = dMaj > 0 ? 1 : -1, sMin = dMin > 0 ? 1 : (dMin < 0 ? -1 : 0);
-  const i128 a = std::abs(dMaj), b = std::abs(dMin), bias = sMin < 0 ? 1 : 0;
-  for (int maj = 0; maj < limMaj; ++maj) {
-    const i128 i = (maj - pMaj) * sMaj;
-    if (i < 0 || i >= a) continue;
-    const i128 min = pMin + sMin * FloorDiv(2 * i * b + a - 1 + bias, 2 * a);
-    if (min < 0 || min >= limMin) continue;
-    const int x = xMajor ? maj : static_cast<int>(min);
-    const int y = xMajor ? static_cast<int>(min) : maj;
-    bm.ScanLine(y)[x] = TBitmap::ToPixel(c);
-  }
-}
-
-void RefPolygon(TBitmap& bm, const std::vector<TPoint>& p, TColor c) {
-  if (p.size() < 2) return;
-  RefFill(bm, p, c);
-  for (std::size_t i = 0; i < p.size(); ++i) RefSegment(bm, p[i], p[(i + 1) % p.size()], c);
-}
-
-void RefRect(TBitmap& bm, const TRect& r, TColor c) {
-  const auto side = [](i64 a, i64 b) { return a <= b ? std::pair{a, b} : std::pair{b + 1, a + 1}; };
-  const auto [x0, x1] = side(r.Left, r.Right);
-  const auto [y0, y1] = side(r.Top, r.Bottom);
-  for (i64 y = std::max<i64>(y0, 0); y < std::min<i64>(y1, bm.Height()); ++y)
-    RefSpan(bm, static_cast<int>(y), x0, x1, c);
-}
-
 // The canvas's picture of one polygon against the reference's; empty when
 // equal. Brush and pen differ unless sameColor.
 std::string CompareWithReference(const std::vector<TPoint>& p, bool sameColor = false) {
@@ -133,9 +47,8 @@ std::string CompareWithReference(const std::vector<TPoint>& p, bool sameColor = 
   canvas.Brush.Color = fill;
   canvas.Pen.Color = pen;
   canvas.Polygon(p);
-  RefFill(want, p, fill);
-  for (std::size_t i = 0; i < p.size(); ++i) RefSegment(want, p[i], p[(i + 1) % p.size()], pen);
-  const std::string diff = Differences(got, want);
+  ReferencePolygon(want, p, fill, pen);
+  const std::string diff = PixelDifferences(got, want);
   if (diff.empty()) return diff;
   std::ostringstream points;
   for (const TPoint& q : p) points << " " << q.X << " " << q.Y;
@@ -147,9 +60,9 @@ std::string CompareWithReference(const std::vector<TPoint>& p, bool sameColor = 
 void ReplayReference(const CommandList& list, TBitmap& bm) {
   for (const CanvasCommand& c : list.commands) {
     if (c.kind == CanvasCommand::Rect)
-      RefRect(bm, {c.points[0].X, c.points[0].Y, c.points[1].X, c.points[1].Y}, c.color);
+      ReferenceFillRect(bm, {c.points[0].X, c.points[0].Y, c.points[1].X, c.points[1].Y}, c.color);
     else
-      RefPolygon(bm, c.points, c.color);
+      ReferencePolygon(bm, c.points, c.color, c.color);
   }
 }
 
@@ -173,7 +86,7 @@ TEST_P(RasterFixture, CanvasPaintsTheExpectedPicture) {
   TBitmap got(f.width, f.height);
   TCanvas canvas(got);
   Replay(f, canvas);
-  EXPECT_EQ(Differences(got, want), "");
+  EXPECT_EQ(PixelDifferences(got, want), "");
 }
 
 // The reference is trusted below only because it matches every fixture too.
@@ -181,7 +94,7 @@ TEST_P(RasterFixture, ReferencePaintsTheExpectedPicture) {
   const CommandList f = ReadFixture(GetParam());
   TBitmap got(f.width, f.height);
   ReplayReference(f, got);
-  EXPECT_EQ(Differences(got, Expected(GetParam())), "");
+  EXPECT_EQ(PixelDifferences(got, Expected(GetParam())), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RasterFixture, testing::ValuesIn(FixtureNames()),
@@ -213,7 +126,7 @@ TEST(FillRect, ExtremeSidesPaintExactlyTheirVisiblePart) {
     TBitmap want(kWidth, kHeight);
     for (int y = c.y0; y < c.y1; ++y)
       for (int x = c.x0; x < c.x1; ++x) want.ScanLine(y)[x] = TBitmap::ToPixel(0x123456);
-    EXPECT_EQ(Differences(bm, want), "") << c.rect.Left << " " << c.rect.Top << " "
+    EXPECT_EQ(PixelDifferences(bm, want), "") << c.rect.Left << " " << c.rect.Top << " "
                                          << c.rect.Right << " " << c.rect.Bottom;
   }
 }
@@ -360,7 +273,7 @@ TEST(PenLine, ClippedLineKeepsThePixelsOfTheUnclippedOne) {
         maj += sMaj;
       }
     }
-    ASSERT_EQ(Differences(got, want), "")
+    ASSERT_EQ(PixelDifferences(got, want), "")
         << "line " << P.X << " " << P.Y << " " << Q.X << " " << Q.Y;
   }
 }

@@ -134,9 +134,15 @@ TEST_F(ProgramTest, GridHasAFixedLabelColumnAndEditableValues) {
   EXPECT_EQ(g.selectionMode(), QAbstractItemView::SingleSelection);
   EXPECT_EQ(g.selectionBehavior(), QAbstractItemView::SelectItems);
   EXPECT_EQ(g.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
-  for (int col = 0; col < 2; ++col) EXPECT_EQ(g.columnWidth(col), 140);
+  // Columns 140 wide and rows 24 high, each with its grid line of 1 pixel:
+  // they repeat every 141 and every 25 pixels.
+  for (int col = 0; col < 2; ++col) {
+    EXPECT_EQ(g.columnWidth(col), 141);
+    EXPECT_EQ(g.columnViewportPosition(col), 141 * col);
+  }
   for (int row = 0; row < g.rowCount(); ++row) {
-    EXPECT_EQ(g.rowHeight(row), 24);
+    EXPECT_EQ(g.rowHeight(row), 25);
+    EXPECT_EQ(g.rowViewportPosition(row), 25 * row);
     EXPECT_FALSE(g.item(row, 0)->flags() & (Qt::ItemIsEditable | Qt::ItemIsSelectable));
     EXPECT_TRUE(g.item(row, 1)->flags() & Qt::ItemIsEditable);
     EXPECT_EQ(g.item(row, 0)->background().color(), g.palette().color(QPalette::Button));
@@ -178,14 +184,14 @@ TEST_F(ProgramTest, GridRowsResizeByTheirBorderInTheLabelColumnOnly) {
     QApplication::sendEvent(g.viewport(), &move);
     QTest::mouseRelease(g.viewport(), Qt::LeftButton, {}, QPoint(x, toY));
   };
-  drag(70, 24, 40);  // the border under row 0, in the label column
+  drag(70, 25, 40);  // the border under row 0, in the label column
   EXPECT_EQ(g.rowHeight(0), 40);
-  drag(210, 64, 80);  // the border under row 1, in the value column
-  EXPECT_EQ(g.rowHeight(1), 24);
-  EXPECT_EQ(g.columnWidth(0), 140);
+  drag(210, 65, 80);  // the border under row 1, in the value column
+  EXPECT_EQ(g.rowHeight(1), 25);
+  EXPECT_EQ(g.columnWidth(0), 141);
 }
 
-TEST_F(ProgramTest, GridEditsReachTheTableWithEveryKeystroke) {
+TEST_F(ProgramTest, GridEditsReachTheTableWithEveryKeystrokeAndEscapeUndoesThem) {
   TStringGridView& g = *frmDialog->Grid;
   QApplication::setActiveWindow(frmDialog);
   g.setFocus();
@@ -197,6 +203,20 @@ TEST_F(ProgramTest, GridEditsReachTheTableWithEveryKeystroke) {
   QTest::keyClicks(editor, "bc");
   EXPECT_EQ(g.Cells(1, 4), "abc");
   EXPECT_EQ(g.Cells(0, 4), WarpLabels[4]);
+
+  // Escape gives the cell back its text from before the edit, though every
+  // keystroke had reached the table.
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_EQ(g.Cells(1, 4), WarpDefaults[4]);
+  EXPECT_EQ(g.item(4, 1)->text().toStdString(), WarpDefaults[4]);
+  // A second edit of the cell starts again from that text.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QTest::keyClick(&g, Qt::Key_9);
+  editor = g.findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(g.Cells(1, 4), "9");
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_EQ(g.Cells(1, 4), WarpDefaults[4]);
 
   // And the table's changes show in the grid.
   g.SetCells(1, 0, "7");

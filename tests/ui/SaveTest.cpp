@@ -146,6 +146,9 @@ TEST_F(SaveTest, RemembersNameAndFilterAfterASaveAndNothingAfterACancel) {
   const auto expectRemembered = [&](QFileDialog* d) {
     EXPECT_EQ(d->findChild<QComboBox*>("fileTypeCombo")->currentIndex(), 3);
     EXPECT_EQ(d->selectedFiles(), QStringList{name});
+    // The remembered file is previewed before anything is clicked.
+    EXPECT_FALSE(d->findChild<QLabel*>("previewPicture")->pixmap().isNull());
+    EXPECT_EQ(d->findChild<QLabel*>("previewSize")->text(), "(640 x 400)");
   };
   Save([&](QFileDialog* d) {
     expectRemembered(d);

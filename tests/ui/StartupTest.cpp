@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -103,6 +104,24 @@ TEST_F(ProgramTest, WindowsHaveTheirCaptionsSizesPlacesAndBorders) {
   }
   EXPECT_EQ(frmMatu->bar->geometry(), QRect(8, 8, 305, 16));
   EXPECT_EQ(frmMain->Image->geometry(), QRect(0, 0, 640, 400));
+}
+
+TEST_F(ProgramTest, TheControllerAndTheWaitingWindowAreDialogsOfThePictureWindow) {
+  frmMatu->show();
+  for (TForm* form : std::initializer_list<TForm*>{frmDialog, frmMatu}) {
+    SCOPED_TRACE(form->windowTitle().toStdString());
+    ASSERT_NE(form->windowHandle(), nullptr);
+    EXPECT_EQ(form->windowHandle()->transientParent(), frmMain->windowHandle());
+    EXPECT_EQ(form->windowType(), Qt::Dialog);
+  }
+  EXPECT_EQ(frmMain->windowHandle()->transientParent(), nullptr);
+  EXPECT_EQ(frmMain->windowType(), Qt::Window);
+  // Mapping again for the owner keeps the table as the user left it.
+  frmDialog->Grid->SetCells(1, 0, "7");
+  frmDialog->Remap();
+  EXPECT_TRUE(frmDialog->isVisible());
+  EXPECT_EQ(frmDialog->Grid->Cells(1, 0), "7");
+  EXPECT_EQ(Count("show dialog"), 2);
 }
 
 TEST_F(ProgramTest, WaitingWindowIsCentredOnItsFirstShowingAndKeepsItsPlace) {

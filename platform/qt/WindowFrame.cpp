@@ -1,0 +1,71 @@
+#include "platform/qt/WindowFrame.h"
+
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The Motif window manager hints, as window managers read them.
+constexpr std::uint32_t kHintsFunctions = 1u << 0;
+constexpr std::uint32_t kHintsDecorations = 1u << 1;
+constexpr std::uint32_t kFuncMove = 1u << 2;
+constexpr std::uint32_t kFuncClose = 1u << 5;
+constexpr std::uint32_t kDecorBorder = 1u << 1;
+constexpr std::uint32_t kDecorTitle = 1u << 3;
+
+xcb_connection_t* Connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return atom;
+}
+
+}  // namespace
+
+void RequestDialogFrame(QWidget* window, bool closeButton) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  const xcb_atom_t hints = Atom(c, "_MOTIF_WM_HINTS");
+  // flags, functions, decorations, input mode, status
+  const std::uint32_t value[5] = {kHintsFunctions | kHintsDecorations,
+                                  kFuncMove | (closeButton ? kFuncClose : 0u),
+                                  kDecorBorder | kDecorTitle, 0, 0};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), hints, hints, 32, 5,
+                      value);
+  xcb_flush(c);
+}
+
+void RequestSkipTaskbar(QWidget* window) {
+  xcb_connection_t* c = Connection();
+  if (!c) return;
+  const xcb_window_t id = xcb_window_t(window->winId());
+  const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
+  const xcb_atom_t skip = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+  // Qt adds its own states to what the property holds when it maps the window.
+  std::vector<xcb_atom_t> atoms;
+  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr)) {
+    if (reply->format == 32) {
+      const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+      atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+  }
+  if (std::find(atoms.begin(), atoms.end(), skip) != atoms.end()) return;
+  atoms.push_back(skip);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                      std::uint32_t(atoms.size()), atoms.data());
+  xcb_flush(c);
+}

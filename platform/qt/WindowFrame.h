@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QWidget>
+
+// Requests to the X window manager about a top-level window, made before it is
+// mapped; on other window systems they do nothing.
+
+// A dialog frame: border and title bar, no window menu, no minimise or
+// maximise button; the window can be moved, and closed where it has a close
+// button.
+void RequestDialogFrame(QWidget* window, bool closeButton);
+
+// Leaves the window out of the task bar.
+void RequestSkipTaskbar(QWidget* window);

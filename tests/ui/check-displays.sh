@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The window program on the displays it may meet, each started here:
+#   none      no display at all, and an X display that cannot be reached
+#   x11       Xvfb with openbox: the windows' hints to the window manager
+#   wayland   a headless weston, with and without XWayland
+# Exit 77 (skipped) where the display server is not installed.
+#
+#   check-displays.sh MODE PROGRAM
+set -euo pipefail
+
+mode=$1 program=$2
+. "$(dirname "$0")/../install/checks.sh"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number with no X server on it.
+free_display() {
+  local n=${1:-20}
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  echo "$n"
+}
+
+# Waits up to 10 s for a command to succeed.
+wait_for() {
+  local i
+  for i in $(seq 100); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The id of the X window with this exact title, on $DISPLAY.
+x_window() { xwininfo -root -tree 2>/dev/null | grep -F "\"$1\": (" | awk '{print $1}' | head -n 1; }
+has_x_window() { [ -n "$(x_window "$1")" ]; }
+
+expect_no_display() {
+  local what=$1 want=$2
+  shift 2
+  local status=0
+  "$@" >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 1 ] || fail "$what: exit status $status, not 1"
+  grep -qF "$want" "$work/err" || fail "$what: the message does not say '$want': $(cat "$work/err")"
+  grep -qF 'xvfb-run -s "-screen 0 1280x800x24" soramika-03' "$work/err" ||
+    fail "$what: the message does not show how to run it under xvfb-run"
+  grep -qF 'soramika-render' "$work/err" || fail "$what: the message does not name soramika-render"
+  [ "$(wc -l <"$work/err")" -le 3 ] || fail "$what: more than one message: $(cat "$work/err")"
+  [ ! -s "$work/out" ] || fail "$what: wrote to standard output"
+}
+
+case $mode in
+none)
+  expect_no_display "no display" "neither DISPLAY nor WAYLAND_DISPLAY is set" \
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program"
+  n=$(free_display 40)
+  expect_no_display "an X display that is not there" "the X display \":$n\" (DISPLAY) cannot be reached" \
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$n" "$program"
+  expect_no_display "xcb chosen, X not there" "(DISPLAY) cannot be reached" \
+    env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=":$n" "$program"
+  finish "without a display: one message, exit 1"
+  ;;
+
+x11)
+  command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v xprop >/dev/null ||
+    { echo "Xvfb, openbox or xprop is not installed: skipped"; exit 77; }
+  n=$(free_display 50)
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=:$n
+  wait_for xprop -root || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+  openbox >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    { echo "FAIL: openbox did not start" >&2; exit 1; }
+  env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" >"$work/program.log" 2>&1 &
+  pids+=($!)
+  wait_for has_x_window SORAMIKA-03 || { fail "no picture window"; finish; }
+  wait_for has_x_window こんとろーら
+  wait_for sh -c "xprop -id $(x_window こんとろーら) _NET_WM_ALLOWED_ACTIONS | grep -q MOVE" || true
+  main=$(x_window SORAMIKA-03) ctrl=$(x_window こんとろーら)
+  props=$(xprop -id "$ctrl" WM_TRANSIENT_FOR _NET_WM_STATE _MOTIF_WM_HINTS _NET_WM_WINDOW_TYPE \
+          _NET_WM_ALLOWED_ACTIONS)
+  grep -q "WM_TRANSIENT_FOR(WINDOW): window id # $main\$" <<<"$props" ||
+    fail "the controller is not transient for the picture window: $props"
+  grep -q "_NET_WM_STATE(ATOM) = .*_NET_WM_STATE_SKIP_TASKBAR" <<<"$props" ||
+    fail "the controller is in the task bar: $props"
+  grep -q "_NET_WM_STATE(ATOM) = .*_NET_WM_STATE_ABOVE" <<<"$props" ||
+    fail "the controller does not stay on top: $props"
+  # Functions: move only; decorations: border and title.
+  grep -q "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x4, 0xa," <<<"$props" ||
+    fail "the controller's Motif hints: $props"
+  grep -q "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG" <<<"$props" ||
+    fail "the controller is no dialog: $props"
+  actions=$(grep _NET_WM_ALLOWED_ACTIONS <<<"$props")
+  for no in MAXIMIZE RESIZE; do
+    ! grep -q "_NET_WM_ACTION_$no" <<<"$actions" || fail "openbox lets the controller $no: $actions"
+  done
+  # The designed place is the outer frame's.
+  read -r left _ top _ < <(xprop -id "$ctrl" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  x=$(xwininfo -id "$ctrl" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$ctrl" | sed -n 's/.*Absolute upper-left Y: *//p')
+  [ "$((x - left)),$((y - top))" = 234,169 ] ||
+    fail "the controller's frame is at $((x - left)),$((y - top)), not 234,169"
+  main_props=$(xprop -id "$main" WM_TRANSIENT_FOR _NET_WM_STATE)
+  ! grep -q "SKIP_TASKBAR\|window id" <<<"$main_props" ||
+    fail "the picture window is left out of the task bar or owned: $main_props"
+  finish "under openbox: the controller is a dialog of the picture window, out of the task bar, on top"
+  ;;
+
+wayland)
+  command -v weston >/dev/null || { echo "weston is not installed: skipped"; exit 77; }
+  export XDG_RUNTIME_DIR=$work/runtime
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  # XWayland makes its socket here.
+  [ -d /tmp/.X11-unix ] || { mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix; }
+
+  # Starts weston with its extra options, sets WAYLAND_DISPLAY (and DISPLAY
+  # with XWayland).
+  start_weston() {
+    local log=$work/weston-$1.log
+    shift
+    weston --backend=headless-backend.so --socket="soramika-$$" --idle-time=0 "$@" >"$log" 2>&1 &
+    pids+=($!)
+    export WAYLAND_DISPLAY=soramika-$$
+    wait_for test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || { echo "FAIL: weston did not start: $(cat "$log")" >&2; exit 1; }
+    unset DISPLAY
+    if [ $# -gt 0 ]; then
+      wait_for grep -q "xserver listening on display" "$log" ||
+        { echo "FAIL: weston started no XWayland: $(cat "$log")" >&2; exit 1; }
+      export DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log")
+    fi
+  }
+  stop_weston() {
+    kill "${pids[-1]}" 2>/dev/null || true
+    wait "${pids[-1]}" 2>/dev/null || true
+    unset 'pids[-1]'
+  }
+
+  # Without XWayland: on Wayland, the controller's toplevel a child of the
+  # picture window's.
+  start_weston plain
+  env -u QT_QPA_PLATFORM WAYLAND_DEBUG=client "$program" >/dev/null 2>"$work/wayland.log" &
+  pids+=($!)
+  wait_for grep -q 'set_parent(xdg_toplevel' "$work/wayland.log" || true
+  kill "${pids[-1]}" 2>/dev/null || true
+  wait "${pids[-1]}" 2>/dev/null || true
+  unset 'pids[-1]'
+  toplevel() { sed -n "s/.*-> xdg_toplevel@\([0-9]*\)\.set_title(\"$1\").*/\1/p" "$work/wayland.log" | tail -n 1; }
+  main=$(toplevel SORAMIKA-03) ctrl=$(toplevel こんとろーら)
+  if [ -z "$main" ] || [ -z "$ctrl" ]; then
+    fail "without XWayland the windows did not come up on Wayland: $(grep -v '^\[' "$work/wayland.log" | head -n 5)"
+  else
+    grep -q -- "-> xdg_toplevel@$ctrl\.set_parent(xdg_toplevel@$main)" "$work/wayland.log" ||
+      fail "the controller's toplevel is no child of the picture window's"
+  fi
+  stop_weston
+
+  # With XWayland: on X, where places and stay-on-top hold.
+  command -v Xwayland >/dev/null || { finish "on Wayland: the controller is a child of the picture window (no Xwayland: X part skipped)"; exit 0; }
+  start_weston xwayland --xwayland
+  env -u QT_QPA_PLATFORM WAYLAND_DEBUG=client "$program" >/dev/null 2>"$work/xwayland.log" &
+  pids+=($!)
+  wait_for has_x_window こんとろーら || fail "with XWayland the windows are not on X"
+  ctrl=$(x_window こんとろーら) main=$(x_window SORAMIKA-03)
+  if [ -n "$ctrl" ]; then
+    xprop -id "$ctrl" WM_TRANSIENT_FOR | grep -q "window id # $main\$" ||
+      fail "with XWayland the controller is not transient for the picture window"
+  fi
+  ! grep -q 'xdg_toplevel' "$work/xwayland.log" || fail "with XWayland a window went to Wayland"
+  kill "${pids[-1]}" 2>/dev/null || true
+  wait "${pids[-1]}" 2>/dev/null || true
+  unset 'pids[-1]'
+  stop_weston
+  finish "on Wayland: X through XWayland where it is there, else Wayland with the controller a child of the picture window"
+  ;;
+*)
+  echo "unknown mode $mode" >&2
+  exit 2
+  ;;
+esac
