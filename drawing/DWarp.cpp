@@ -27,6 +27,7 @@ struct WedgeRings {
   std::int32_t CX, CY;
   long double sinStart, cosStart, sinEnd, cosEnd;
   long double Speed;
+  double firstRadius, lastRadius;
 
   // With Fits, every corner is known to round into 32 bits, and the FPU
   // stores it straight into the point; otherwise the rounded 64-bit value is
@@ -42,7 +43,7 @@ struct WedgeRings {
     };
     std::array<TPoint, 4> p{};
     p[2] = p[3] = TPoint{CX, CY};
-    double r = 3.0;
+    double r = firstRadius;
     do {
       r = static_cast<double>(r * Speed);
       p[0] = p[3];
@@ -55,13 +56,17 @@ struct WedgeRings {
       canvas.Pen.Color = WarpColors[ColorIndex];
       canvas.Polygon(p);
       if (--ColorIndex < 0) ColorIndex = 31;
-    } while (r <= WarpLastRadius);
+    } while (r <= lastRadius);
   }
 };
 
 }  // namespace
 
 const std::array<TColor, 32> WarpColors = MakeWarpColors();
+
+double WarpRadiusScale(int width, int height) {
+  return std::max(width / static_cast<double>(WarpWidth), height / static_cast<double>(WarpHeight));
+}
 
 Draw_Warp_Object::Draw_Warp_Object(std::int32_t ATag) : Draw_Object(ATag) { FName = "わ～ぷ"; }
 
@@ -78,12 +83,12 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
   }
 
   const WarpParameters p = ReadWarpParameters(Grid);
-  CheckWarpParameters(p);
+  CheckWarpParameters(p, Image.Width(), Image.Height());
 
   TCanvas& canvas = Image.Canvas();
   canvas.Brush.Color = clBlack;
   canvas.Pen.Color = clBlack;
-  canvas.FillRect({0, 0, WarpWidth, WarpHeight});
+  canvas.FillRect({0, 0, Image.Width(), Image.Height()});
 
   Randomize();
   double theta = 0;
@@ -92,7 +97,7 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
     const std::int32_t m = Random(p.b);
     const double theta1 = static_cast<double>(theta + (p.a + m) * WarpAngleUnit);
     const std::int32_t k = Random(32);
-    DrawWedge(Image, WarpWidth / 2, WarpHeight / 2, theta, theta1, k, p.s);
+    DrawWedge(Image, Image.Width() / 2, Image.Height() / 2, theta, theta1, k, p.s);
     theta = theta1;
     const std::int32_t n = Random(p.d);
     theta = static_cast<double>(theta + (p.c + n) * WarpAngleUnit);
@@ -108,10 +113,13 @@ void Draw_Warp_Object::DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY
   SinCos(StartAngle, rings.sinStart, rings.cosStart);
   SinCos(EndAngle, rings.sinEnd, rings.cosEnd);
   rings.Speed = Speed;
-  // Every radius stays within WarpLastRadius * |Speed| (the ring past the
-  // last radius), or WarpLastRadius * Speed^2 when the sign alternates.
+  const double scale = WarpRadiusScale(Image.Width(), Image.Height());
+  rings.firstRadius = WarpFirstRadius * scale;
+  rings.lastRadius = WarpLastRadius * scale;
+  // Every radius stays within the last radius * |Speed| (the ring past the
+  // last radius), or the last radius * Speed^2 when the sign alternates.
   const long double s = std::fabs(Speed);
-  const long double reach = WarpLastRadius * s * std::max(1.0L, s) +
+  const long double reach = rings.lastRadius * s * std::max(1.0L, s) +
                             std::max(std::fabs(static_cast<long double>(CX)),
                                      std::fabs(static_cast<long double>(CY)));
   TCanvas& canvas = Image.Canvas();

@@ -48,6 +48,11 @@ constexpr const char* kHelp =
     "                   soramika-render -o - --format png | display -\n"
     "  --format F     bmp, png or gif, whatever the extension\n"
     "                   soramika-render --format png -o picture.img\n"
+    "  --size WxH     the picture's width and height (default 640x400), each up to\n"
+    "                 16384 and 268435456 pixels at most: the same picture for any\n"
+    "                 size, its centre in the middle and every radius scaled by\n"
+    "                 max(W/640, H/400), so the wedges reach every corner\n"
+    "                   soramika-render --size 3840x2160 -o wallpaper.png\n"
     "  --seed N       seed the random numbers with N (0 .. 18446744073709551615)\n"
     "                 instead of the clock: the same seed gives the same file\n"
     "                   soramika-render --seed 42 -o warp.bmp\n"
@@ -82,6 +87,8 @@ constexpr const char* kHelp =
 constexpr int kMaxFrames = 1000;
 constexpr int kMaxFps = 50;
 constexpr int kMaxCount = 10000;
+constexpr int kMaxSide = 16384;
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 
 struct Options {
   std::optional<std::uint64_t> seed;
@@ -90,6 +97,7 @@ struct Options {
   std::vector<std::string> texts;
   std::optional<TPictureFormat> format;
   std::optional<int> frames, fps, count;
+  int width = WarpWidth, height = WarpHeight;
   bool verbose = false;
   bool help = false;
   bool version = false;
@@ -111,6 +119,17 @@ std::optional<int> ParseCount(const std::string& text, int max) {
   if (text.empty() || ec != std::errc() || ptr != end || value < 1 || value > max)
     return std::nullopt;
   return value;
+}
+
+// "WxH" within the bounds.
+bool ParseSize(const std::string& text, int& width, int& height) {
+  const char* end = text.data() + text.size();
+  const auto w = std::from_chars(text.data(), end, width);
+  if (w.ec != std::errc() || w.ptr == end || *w.ptr != 'x') return false;
+  const auto h = std::from_chars(w.ptr + 1, end, height);
+  if (h.ec != std::errc() || h.ptr != end || w.ptr == text.data() || h.ptr == w.ptr + 1) return false;
+  return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide &&
+         std::int64_t{width} * height <= kMaxPixels;
 }
 
 // Returns the error to report, or an empty string.
@@ -160,6 +179,11 @@ std::string Parse(std::span<const std::string> args, Options& o) {
       if (!(problem = count(o.frames, kMaxFrames)).empty()) return problem;
     } else if (arg == "--fps") {
       if (!(problem = count(o.fps, kMaxFps)).empty()) return problem;
+    } else if (arg == "--size") {
+      if (!value(v)) return "--size needs WIDTHxHEIGHT";
+      if (!ParseSize(v, o.width, o.height))
+        return "--size takes WIDTHxHEIGHT, each 1 to 16384 and 268435456 pixels at most, not '" +
+               v + "'";
     } else if (arg == "--count") {
       if (!(problem = count(o.count, kMaxCount)).empty()) return problem;
     } else {
@@ -301,7 +325,7 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
     }
 
     std::vector<std::uint8_t> outputBytes;
-    TImage image(WarpWidth, WarpHeight);
+    TImage image(options.width, options.height);
     for (std::size_t i = 0; i < names.size(); ++i) {
       seeds.push_back(options.seed ? *options.seed + i : ClockSeed());
       const TScopedSeedSource seed([s = seeds.back()] { return s; });

@@ -97,6 +97,9 @@ TEST_F(RenderOutputsTest, OptionCombinationsGiveTheirStatusAndKindOfOutput) {
       {{"--count", "1", "-o", "100%%-%-3i.bmp"}, 0, {{"100%-0  .bmp", "BMP"}}},
       {{"-o", "a%d.png"}, 0, {{"a%d.png", "PNG"}}},
       {{"--verbose", "-o", "a.png"}, 0, {{"a.png", "PNG"}}},
+      {{"--size", "37x23", "-o", "a.png"}, 0, {{"a.png", "PNG"}}},
+      {{"--size", "1x1", "-o", "a.gif", "--frames", "2"}, 0, {{"a.gif", "GIF"}}},
+      {{"--size", "16384x3", "-o", "a.bmp"}, 0, {{"a.bmp", "BMP"}}},
       // bad usage
       {{"--format", "jpeg", "-o", "a.png"}, 2, {}},
       {{"--format"}, 2, {}},
@@ -114,11 +117,24 @@ TEST_F(RenderOutputsTest, OptionCombinationsGiveTheirStatusAndKindOfOutput) {
       {{"--count", "0", "-o", "w%d.png"}, 2, {}},
       {{"--count", "10001", "-o", "w%d.png"}, 2, {}},
       {{"--count", "2", "-o", "w%d.png", "--trace", "t.txt"}, 2, {}},
+      {{"--size", "16385x1", "-o", "a.png"}, 2, {}},
+      {{"--size", "16384x16385", "-o", "a.png"}, 2, {}},
+      {{"--size", "16384x16384", "-o", "a.png", "--format", "jpeg"}, 2, {}},
+      {{"--size", "16385x16384", "-o", "a.png"}, 2, {}},
+      {{"--size", "0x400", "-o", "a.png"}, 2, {}},
+      {{"--size", "640x0", "-o", "a.png"}, 2, {}},
+      {{"--size", "-640x400", "-o", "a.png"}, 2, {}},
+      {{"--size", "640X400", "-o", "a.png"}, 2, {}},
+      {{"--size", "640x", "-o", "a.png"}, 2, {}},
+      {{"--size", "x400", "-o", "a.png"}, 2, {}},
+      {{"--size", "640x400x2", "-o", "a.png"}, 2, {}},
+      {{"--size"}, 2, {}},
       // refused values
       {{"-o", "a.png"}, 1, {}},
       {{"-o", "a.gif"}, 1, {}},
       {{"-o", "-"}, 1, {}},
       {{"--count", "3", "-o", "w%d.png"}, 1, {}},
+      {{"--size", "3840x2160", "-o", "a.png"}, 1, {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args;
@@ -295,4 +311,23 @@ TEST_F(RenderOutputsTest, AWriteFailingInsideAnEncoderChangesNoFile) {
     EXPECT_EQ(folder_.Entries(), std::vector<std::string>{name});
     fs::remove(Path(name));
   }
+}
+
+// The default size is no other picture than the one without --size, in every
+// format; another size has its own width and height and the same colours.
+TEST_F(RenderOutputsTest, SizeOfTheDefaultIsByteForByteTheDefaultPicture) {
+  for (const char* name : {"a.bmp", "a.png", "a.gif"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Run({"--seed", "21", "-o", Path(std::string("plain-") + name)}), 0);
+    ASSERT_EQ(Run({"--seed", "21", "--size", "640x400", "-o", Path(std::string("sized-") + name)}),
+              0);
+    EXPECT_TRUE(Read(std::string("plain-") + name) == Read(std::string("sized-") + name));
+  }
+  ASSERT_EQ(Run({"--seed", "21", "--size", "1000x300", "-o", Path("wide.png")}), 0);
+  ASSERT_EQ(Run({"--seed", "21", "--size", "1000x300", "-o", Path("wide.bmp")}), 0);
+  const RgbPicture wide = DecodePng(Read("wide.png"));
+  EXPECT_EQ(wide.width, 1000);
+  EXPECT_EQ(wide.height, 300);
+  EXPECT_TRUE(wide == DecodeBmp(Read("wide.bmp")));
+  EXPECT_NO_THROW(Shifted(wide, 0));  // black and the table's colours alone
 }
