@@ -6,6 +6,7 @@
 #include <string>
 
 #include "drawing/DWarp.h"
+#include "drawing/WarpGeometry.h"
 #include "platform/Conversions.h"
 
 namespace {
@@ -69,7 +70,7 @@ WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int picture
 
   // Rings per wedge, first by logarithms so that a speed barely above 1 is
   // not simulated ring by ring, then exactly as the wedge loop runs.
-  const double scale = WarpRadiusScale(pictureWidth, pictureHeight);
+  const double scale = WarpFrame::ForSize(pictureWidth, pictureHeight).Scale;
   const double firstRadius = WarpFirstRadius * scale, lastRadius = WarpLastRadius * scale;
   // From the centre to the farthest corner of the picture.
   const long double reach = std::hypot(pictureWidth / 2.0L, pictureHeight / 2.0L);

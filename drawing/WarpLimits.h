@@ -38,7 +38,7 @@ struct WarpWork {
 };
 
 // For a picture of pictureWidth x pictureHeight, the window's 640 x 400
-// unless given; radii scale with the size (WarpRadiusScale).
+// unless given; radii scale with the size (WarpFrame::ForSize).
 WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth = 640,
                           int pictureHeight = 400);
 

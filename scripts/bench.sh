@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in build-bench/, prints the times per picture (ours
-# and QPainter side by side), then counts the instructions of one default
-# Draw with callgrind. Extra arguments go to soramika-bench, e.g.
+# Builds the Release configuration, the one the package and an install ship,
+# with the benchmarks in build-bench/; prints the times per picture (ours and
+# QPainter side by side), counts the instructions of one default Draw with
+# callgrind, then times the program as a user sees it on a real X server
+# (bench/screen_times.py: start-up against a one-label Qt program, Draw press
+# to the new picture). Extra arguments go to soramika-bench, e.g.
 # --benchmark_filter=default.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$root/build-bench
-"$root/scripts/deps.sh"
-"$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORAMIKA_BENCH=ON \
-  -DSORAMIKA_TESTS=OFF -DSORAMIKA_GUI=OFF
+"$root/scripts/deps.sh" bench
+"$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=Release -DSORAMIKA_BENCH=ON \
+  -DSORAMIKA_TESTS=OFF
 
 echo "== Time per picture (CanvasVsQPainter: the time is ours; QPainter_ms and ours/QPainter beside it)"
 "$dir/bench/soramika-bench" "$@"
@@ -36,3 +39,5 @@ echo "== A default picture by size: Draw, palette indices, PNG and BMP (best of 
 
 echo "== 3840x2160: soramika-render drawing and writing a PNG, beside convert turning its BMP into PNG"
 "$root/bench/png_vs_convert.sh" "$dir" 9
+
+/usr/bin/python3 "$root/bench/screen_times.py" "$dir/app/soramika-03" "$dir/bench/label-baseline"

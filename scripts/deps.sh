@@ -3,6 +3,7 @@
 #   deps.sh run    what building and running the two programs need
 #   deps.sh        that and what the tests, benchmarks, fuzzers and the
 #                  Debian package need
+#   deps.sh bench  all that and what bench/screen_times.py needs besides
 set -euo pipefail
 
 run=(
@@ -17,11 +18,13 @@ test=(
   xvfb xauth x11-utils openbox weston xwayland imagemagick
   desktop-file-utils appstream dpkg-dev file man-db lintian
 )
+bench=(python3-xlib)
 
 case ${1:-all} in
 run) packages=("${run[@]}") ;;
 all) packages=("${run[@]}" "${test[@]}") ;;
-*) echo "usage: deps.sh [run]" >&2; exit 2 ;;
+bench) packages=("${run[@]}" "${test[@]}" "${bench[@]}") ;;
+*) echo "usage: deps.sh [run|bench]" >&2; exit 2 ;;
 esac
 
 missing=()

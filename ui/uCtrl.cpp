@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "drawing/DWarp.h"
+#include "drawing/WarpLimits.h"
 #include "platform/qt/Application.h"
 #include "ui/uMain.h"
 #include "ui/uMatu.h"
@@ -35,6 +36,27 @@ QPushButton* NewButton(QWidget* parent, const QString& text, const QRect& bounds
   button->setGeometry(bounds);
   button->setAutoDefault(false);
   return button;
+}
+
+// A drawing from this long on (seconds) is worth watching in the waiting
+// window.
+constexpr long double kWatchedSeconds = 0.1L;
+
+// Whether the drawing will take long enough for a person to watch its
+// progress, by the work estimate of the values in the table. Values that are
+// no number or that the drawing refuses end it at once; the drawing itself
+// raises their error.
+bool Watched(const Draw_Object& type, const TStringGrid& Grid) {
+  const auto* warp = dynamic_cast<const Draw_Warp_Object*>(&type);
+  if (!warp) return true;
+  WarpParameters p;
+  try {
+    p = ReadWarpParameters(Grid);
+  } catch (const EConvertError&) {
+    return false;
+  }
+  const long double seconds = EstimateWarpSeconds(p);
+  return seconds >= kWatchedSeconds && seconds <= kMaxWarpCost;
 }
 
 }  // namespace
@@ -136,9 +158,15 @@ void TfrmDialog::Select_Draw_Object() {
 void TfrmDialog::btnDrawClick() {
   if (Combobox->ItemIndex() < 0) return;
   auto* type = static_cast<Draw_Object*>(Combobox->Objects(Combobox->ItemIndex()));
+  frmMatu->WaitForScreenOnShow(Watched(*type, *Grid));
   frmMatu->show();
-  const THideOnExit hide(frmMatu);
-  type->Draw(*Grid, *frmMain->Image);
+  {
+    const THideOnExit hide(frmMatu);
+    type->Draw(*Grid, *frmMain->Image);
+  }
+  // The new picture goes to the screen at once, before the repaints that the
+  // press itself asked for.
+  frmMain->Image->repaint();
 }
 
 void TfrmDialog::btnSaveClick() {

@@ -11,6 +11,11 @@ class TfrmMatu : public TForm {
 
   TProgressBarView* bar;
 
+  // Whether the next showings wait until the window is on the screen, so that
+  // the bar paints while a drawing keeps the message loop busy. A drawing too
+  // short for anyone to watch shows the window without the wait.
+  void WaitForScreenOnShow(bool wait) { SetExposeOnShow(wait); }
+
   void setVisible(bool visible) override;
 
  protected:

@@ -2,8 +2,7 @@
 
 #include <charconv>
 
-std::int32_t TracingEngine::Random(std::int32_t n) {
-  const std::int32_t value = inner_.Random(n);
+void TraceLines::operator()(std::int32_t, std::int32_t value) {
   length_ = static_cast<std::size_t>(
       std::to_chars(line_ + length_, line_ + sizeof line_, value).ptr - line_);
   line_[length_++] = ++values_ == 3 ? '\n' : ' ';
@@ -12,5 +11,4 @@ std::int32_t TracingEngine::Random(std::int32_t n) {
     length_ = 0;
     values_ = 0;
   }
-  return value;
 }

@@ -1,27 +1,30 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 #include <utility>
 
-#include "platform/Random.h"
+#include "platform/RecordingEngine.h"
 
-// The default engine, handing each line of three values it gave out ("m k n",
-// one line a wedge) to the sink as soon as it is complete; it keeps nothing
-// else.
-class TracingEngine : public TRandomEngine {
+// Groups the values of a drawing into lines of three ("m k n", one line a
+// wedge) and hands each line to the sink as soon as it is complete.
+class TraceLines {
  public:
   using TSink = std::function<void(std::string_view line)>;
-  explicit TracingEngine(TSink sink) : sink_(std::move(sink)) {}
-
-  void Seed(std::uint64_t seed) override { inner_.Seed(seed); }
-  std::int32_t Random(std::int32_t n) override;
+  explicit TraceLines(TSink sink) : sink_(std::move(sink)) {}
+  void operator()(std::int32_t range, std::int32_t value);
 
  private:
-  SplitMix64Engine inner_;
   TSink sink_;
   char line_[3 * 12];  // three 32-bit values, their separators
   std::size_t length_ = 0;
   int values_ = 0;
+};
+
+// The recording engine writing its values as trace lines.
+class TracingEngine : public TRecordingEngine {
+ public:
+  explicit TracingEngine(TraceLines::TSink sink) : TRecordingEngine(TraceLines(std::move(sink))) {}
 };

@@ -8,7 +8,6 @@
 #include "drawing/DWarp.h"
 #include "platform/Conversions.h"
 #include "platform/Exceptions.h"
-#include "platform/MathRt.h"
 #include "platform/Random.h"
 #include "tests/support/CommandList.h"
 #include "tests/support/ScriptedEngine.h"
@@ -38,12 +37,12 @@ struct Drawing {
     for (const char* t : texts) grid.SetCells(1, row++, t);
   }
   // One drawing whose random values come from the default engine and seed.
-  std::vector<RecordingEngine::Draw> Draw(std::uint64_t seed) {
-    RecordingEngine engine;
-    TScopedRandomEngine useEngine(engine);
+  std::vector<RecordedDraws::Draw> Draw(std::uint64_t seed) {
+    RecordedDraws recorded;
+    TScopedRandomEngine useEngine(recorded.engine);
     TScopedSeedSource useSeed([seed] { return seed; });
     warp.Draw(grid, image);
-    return engine.draws;
+    return recorded.draws;
   }
 };
 
@@ -142,11 +141,10 @@ TEST(Warp, RedrawsTheRecordedDefaultPicture) {
   EXPECT_EQ(white, 0);
 }
 
-// DrawWedge against its loop written out with Round and a cut to 32 bits:
-// speeds whose corners all round into 32 bits, both signs, and one whose only
-// ring reaches 2^32 past the centre, where only the cut brings the corner
-// back into the picture.
-TEST(Warp, WedgeCornersAreRoundedAndCutTo32Bits) {
+// DrawWedge paints the wedge's polygons in their colours: speeds whose corners
+// all round into 32 bits, both signs, and one whose only ring reaches 2^32
+// past the centre, where only the cut brings the corner back into the picture.
+TEST(Warp, DrawWedgePaintsTheWedgesRingsInTheirColours) {
   struct Case {
     long double speed;
     double start, end;
@@ -159,24 +157,14 @@ TEST(Warp, WedgeCornersAreRoundedAndCutTo32Bits) {
 
     TBitmap expected(640, 400);
     TCanvas canvas(expected);
-    long double sinStart, cosStart, sinEnd, cosEnd;
-    SinCos(c.start, sinStart, cosStart);
-    SinCos(c.end, sinEnd, cosEnd);
-    const auto cut = [](long double x) { return static_cast<std::int32_t>(Round(x)); };
-    std::array<TPoint, 4> p{};
-    p[2] = p[3] = TPoint{320, 200};
     int color = 7;
-    double r = 3.0;
-    do {
-      r = static_cast<double>(r * c.speed);
-      p[0] = p[3];
-      p[1] = p[2];
-      p[3] = {cut(320 + cosStart * r), cut(200 + sinStart * r)};
-      p[2] = {cut(320 + cosEnd * r), cut(200 + sinEnd * r)};
-      canvas.Brush.Color = canvas.Pen.Color = WarpColors[color];
-      canvas.Polygon(p);
-      color = (color + 31) % 32;
-    } while (r <= WarpLastRadius);
+    WalkWarpWedge(320, 200, c.start, c.end, 7, c.speed, 1.0,
+                  [&](const std::array<TPoint, 4>& p, std::int32_t index) {
+                    EXPECT_EQ(index, color);
+                    color = (color + 31) % 32;
+                    canvas.Brush.Color = canvas.Pen.Color = WarpColors[index];
+                    canvas.Polygon(p);
+                  });
     EXPECT_TRUE(SamePixels(*image.Picture().Bitmap(), expected)) << static_cast<double>(c.speed);
   }
 }

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "drawing/DWarp.h"
+#include "drawing/WarpGeometry.h"
 #include "drawing/WarpLimits.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Image.h"
-#include "platform/MathRt.h"
 #include "platform/Random.h"
 #include "tests/support/ScriptedEngine.h"
 
@@ -110,39 +110,24 @@ WarpParameters Read(const std::array<const char*, 5>& texts) {
 }
 
 // Draws the texts with the default engine and a fixed seed, then measures the
-// polygons of that drawing, rebuilt from the random values it drew: the
-// sweep and rings of Draw_Warp_Object, step for step. Their number must be
-// the number of polygons Draw painted.
+// polygons of that drawing, walked again from the random values it drew.
+// Their number must be the number of polygons Draw painted.
 RealWork Measure(const std::array<const char*, 5>& texts) {
-  RecordingEngine engine;
-  TScopedRandomEngine useEngine(engine);
+  RecordedDraws recorded;
+  TScopedRandomEngine useEngine(recorded.engine);
   TScopedSeedSource useSeed([] { return std::uint64_t{5}; });
   const int painted = PolygonsDrawn(texts);
 
-  const WarpParameters p = Read(texts);
   WorkMeter meter;
-  constexpr std::int32_t cx = WarpWidth / 2, cy = WarpHeight / 2;
-  const auto cut = [](long double x) { return static_cast<std::int32_t>(Round(x)); };
-  double theta = 0;
-  for (std::size_t i = 0; i + 2 < engine.draws.size(); i += 3) {
-    const double theta1 =
-        static_cast<double>(theta + (p.a + engine.draws[i].value) * WarpAngleUnit);
-    long double sinStart, cosStart, sinEnd, cosEnd;
-    SinCos(theta, sinStart, cosStart);
-    SinCos(theta1, sinEnd, cosEnd);
-    std::array<TPoint, 4> q{};
-    q[2] = q[3] = TPoint{cx, cy};
-    double r = 3.0;
-    do {
-      r = static_cast<double>(r * p.s);
-      q[0] = q[3];
-      q[1] = q[2];
-      q[3] = {cut(cx + cosStart * r), cut(cy + sinStart * r)};
-      q[2] = {cut(cx + cosEnd * r), cut(cy + sinEnd * r)};
-      meter.Add(q);
-    } while (r <= WarpLastRadius);
-    theta = static_cast<double>(theta1 + (p.c + engine.draws[i + 2].value) * WarpAngleUnit);
-  }
+  std::size_t next = 0;
+  WalkWarpPolygons(
+      Read(texts), WarpFrame{},
+      [&](std::int32_t n) {
+        EXPECT_EQ(recorded.draws.at(next).range, n);
+        return recorded.draws.at(next++).value;
+      },
+      [&meter](const std::array<TPoint, 4>& q, std::int32_t) { meter.Add(q); });
+  EXPECT_EQ(next, recorded.draws.size());
   EXPECT_EQ(meter.work.polygons, painted);
   return meter.work;
 }

@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/FileWriter.h"
 #include "platform/Picture.h"
+#include "tests/support/FailingWrite.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -71,20 +71,6 @@ class SaveFaultTest : public ::testing::Test {
   bool mounted_ = false;
   TPicture picture_;
 };
-
-// A write(2) that passes `limit` bytes through, then fails with `error`.
-TWriteFunction FailAfter(std::size_t limit, int error) {
-  auto written = std::make_shared<std::size_t>(0);
-  return [=](int fd, const void* data, std::size_t size) -> ssize_t {
-    if (*written >= limit) {
-      errno = error;
-      return -1;
-    }
-    const ssize_t n = ::write(fd, data, std::min(size, limit - *written));
-    if (n > 0) *written += static_cast<std::size_t>(n);
-    return n;
-  };
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Random.h"
+#include "platform/RecordingEngine.h"
 
 // Hands out a fixed list of values in order, whatever the range asked for.
 class ScriptedEngine : public TRandomEngine {
@@ -22,21 +23,17 @@ class ScriptedEngine : public TRandomEngine {
   std::size_t next_ = 0;
 };
 
-// Keeps every value the default engine hands out, with the range asked for.
-class RecordingEngine : public TRandomEngine {
- public:
+// Every value the default engine hands out while it is in use, with the
+// range asked for.
+struct RecordedDraws {
+  RecordedDraws() = default;
+  RecordedDraws(const RecordedDraws&) = delete;  // the engine's sink points here
+  RecordedDraws& operator=(const RecordedDraws&) = delete;
+
   struct Draw {
     std::int32_t range;
     std::int32_t value;
   };
-  void Seed(std::uint64_t seed) override { inner_.Seed(seed); }
-  std::int32_t Random(std::int32_t n) override {
-    const std::int32_t v = inner_.Random(n);
-    draws.push_back({n, v});
-    return v;
-  }
   std::vector<Draw> draws;
-
- private:
-  SplitMix64Engine inner_;
+  TRecordingEngine engine{[this](std::int32_t n, std::int32_t v) { draws.push_back({n, v}); }};
 };

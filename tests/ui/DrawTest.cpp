@@ -1,13 +1,8 @@
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
-
-#include <time.h>
-#include <unistd.h>
+#include <QWindow>
 
 #include <algorithm>
-#include <fstream>
-#include <iostream>
 
 #include "platform/Exceptions.h"
 
@@ -61,10 +56,9 @@ TEST_F(DrawTest, DrawShowsTheWaitingWindowWithItsProgressAndThenThePicture) {
   ASSERT_FALSE(positions.empty());
   EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
   EXPECT_GT(positions.back(), 600);
-  // Repainted while drawing, about once per pixel of bar length.
-  const int paints = frmMatu->bar->Paints() - paintsBefore;
-  EXPECT_GT(paints, 100);
-  EXPECT_LE(paints, frmMatu->bar->width() + 5);
+  // The default drawing is too short to watch: the window was shown without
+  // waiting for the screen, so the bar had no chance to paint.
+  EXPECT_EQ(frmMatu->bar->Paints(), paintsBefore);
 
   const QImage first = PictureImage();
   EXPECT_TRUE(IsWarpPicture(first));
@@ -80,6 +74,65 @@ TEST_F(DrawTest, DrawShowsTheWaitingWindowWithItsProgressAndThenThePicture) {
   EXPECT_EQ(frmMain->Image->Picture().Bitmap(), bitmap);
   EXPECT_TRUE(IsWarpPicture(PictureImage()));
   EXPECT_FALSE(frmMatu->isVisible());
+}
+
+// The waiting window is on the screen at every change of the bar, or at none.
+TEST_F(DrawTest, OnlyADrawingLongEnoughToWatchWaitsForTheWaitingWindow) {
+  struct Case {
+    std::vector<QString> texts;
+    bool waits;
+  };
+  const std::vector<Case> cases = {
+      {{"2", "2", "3", "3", "1.1"}, false},
+      {{"2", "2", "3", "3", "1.01"}, false},
+      {{"800", "2", "3", "3", "1.01"}, false},
+      {{"2", "2", "3", "3", "1.001"}, true},
+      {{"2", "2", "3", "3", "1.1"}, false},
+  };
+  TStringGridView& g = *frmDialog->Grid;
+  std::vector<bool> exposed;
+  frmMatu->bar->OnChange = [&, bound = frmMatu->bar->OnChange] {
+    bound();
+    exposed.push_back(frmMatu->windowHandle()->isExposed());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.texts[4].toStdString() + " " + c.texts[0].toStdString());
+    for (int row = 0; row < 5; ++row) g.item(row, 1)->setText(c.texts[row]);
+    // The message loop runs between two presses.
+    QApplication::processEvents();
+    exposed.clear();
+    log_.clear();
+    EXPECT_TRUE(ClickDraw().empty());
+    EXPECT_EQ(log_, (std::vector<std::string>{"show matu", "hide matu"}));
+    ASSERT_FALSE(exposed.empty());
+    EXPECT_EQ(std::count(exposed.begin(), exposed.end(), c.waits), std::ssize(exposed));
+    EXPECT_FALSE(frmMatu->isVisible());
+  }
+}
+
+TEST_F(DrawTest, AWatchedDrawingRepaintsTheBarAsItGoes) {
+  // A short drawing first: the bar is not on the screen, its shown value
+  // follows at the next showing.
+  EXPECT_TRUE(ClickDraw().empty());
+  QApplication::processEvents();
+  ASSERT_GT(frmMatu->bar->Position(), 600);
+  frmMatu->show();
+  EXPECT_EQ(frmMatu->bar->value(), frmMatu->bar->Position());
+  frmMatu->hide();
+  frmDialog->Grid->item(4, 1)->setText("1.001");
+  int shownOthers = 0;
+  frmMatu->bar->OnChange = [&, bound = frmMatu->bar->OnChange] {
+    bound();
+    shownOthers += frmMatu->bar->value() != frmMatu->bar->Position();
+  };
+  const int paintsBefore = frmMatu->bar->Paints();
+  EXPECT_TRUE(ClickDraw().empty());
+  EXPECT_EQ(shownOthers, 0);
+  // About once per pixel of bar length.
+  const int paints = frmMatu->bar->Paints() - paintsBefore;
+  EXPECT_GT(paints, 100);
+  EXPECT_LE(paints, frmMatu->bar->width() + 5);
+  EXPECT_TRUE(IsWarpPicture(PictureImage()));
 }
 
 TEST_F(DrawTest, ABadValueIsReportedAndLeavesThePictureAndNoWaitingWindow) {
@@ -146,49 +199,4 @@ TEST_F(DrawTest, HandlerExceptionsEndAtTheErrorReport) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, "ファイル /x/y.bmp を作成できません.");
   EXPECT_EQ(boxes[1].text, "plain.");
-}
-
-namespace {
-
-// Milliseconds since the process started, to the clock tick.
-double SinceProcessStart() {
-  std::ifstream stat("/proc/self/stat");
-  std::string field;
-  for (int i = 0; i < 22 && stat >> field; ++i) {
-  }
-  timespec now {};
-  ::clock_gettime(CLOCK_BOOTTIME, &now);
-  const double started = std::stod(field) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
-  return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6 - started;
-}
-
-}  // namespace
-
-// Prints how long a Draw takes from the click to the painted picture, and the
-// start-up to the controller on the screen; no bound is asserted. Run alone
-// for the start-up figure.
-TEST(Measure, DrawAndStartUpTimes) {
-  QElapsedTimer timer;
-  timer.start();
-  Application->CreateForm(frmMain);
-  Application->CreateForm(frmMatu);
-  Application->CreateForm(frmDialog);
-  const qint64 startUp = timer.nsecsElapsed();
-  const double sinceStart = SinceProcessStart();
-  Application->ShowMainForm();
-  QApplication::processEvents();
-
-  std::vector<double> draws;
-  for (int i = 0; i < 10; ++i) {
-    timer.restart();
-    frmDialog->btnDraw->click();
-    frmMain->Image->repaint();
-    draws.push_back(timer.nsecsElapsed() / 1e6);
-  }
-  std::sort(draws.begin(), draws.end());
-  std::cout << "windows created, controller shown: " << startUp / 1e6 << " ms ("
-            << sinceStart << " ms since the process started)\n"
-            << "Draw, click to painted picture: median " << draws[draws.size() / 2]
-            << " ms, max " << draws.back() << " ms\n";
-  Application->DestroyForms();
 }

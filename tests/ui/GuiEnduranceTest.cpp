@@ -19,6 +19,7 @@
 
 #include "platform/BmpFile.h"
 #include "platform/qt/Application.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TempFolder.h"
 #include "ui/uCtrl.h"
 #include "ui/uMain.h"
@@ -27,18 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs trigger; every modal window that opens meanwhile goes to answer,
-// which must close it.
-void Answering(const std::function<void()>& trigger, const std::function<void(QWidget*)>& answer) {
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (QWidget* modal = QApplication::activeModalWidget()) answer(modal);
-  });
-  poll.start();
-  trigger();
-}
 
 class GuiEnduranceTest : public testing::Test {
  protected:
@@ -56,7 +45,7 @@ class GuiEnduranceTest : public testing::Test {
   // the name given, every message box with OK. Returns the messages shown.
   std::vector<QString> Press(QPushButton* button, const std::string& saveAs = {}) {
     std::vector<QString> messages;
-    Answering([&] { button->click(); },
+    WithModal([&] { button->click(); },
               [&](QWidget* modal) {
                 if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                   messages.push_back(box->text());
@@ -127,6 +116,8 @@ void GuiEnduranceTest::UseThenClose(bool duringDraw) {
     Press(frmDialog->btnDraw);
     Press(frmDialog->btnSave, Path("last.bmp"));
     if (duringDraw) {
+      // Long enough to watch: the waiting window's showing runs the loop.
+      frmDialog->Grid->SetCells(1, 4, "1.001");
       QTimer::singleShot(0, [&] {
         drawing = frmMatu->isVisible();
         frmMain->close();

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -28,22 +27,6 @@ class ProgramTest::Recorder : public QObject {
  private:
   std::vector<std::string>& log_;
 };
-
-int WithModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& onModal) {
-  int opened = 0;
-  QTimer poll;
-  poll.setInterval(5);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      ++opened;
-      onModal(modal);
-    }
-  });
-  poll.start();
-  trigger();
-  poll.stop();
-  return opened;
-}
 
 std::vector<ShownBox> ErrorBoxes(const std::function<void()>& trigger) {
   std::vector<ShownBox> boxes;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/qt/Application.h"
+#include "tests/support/ModalAnswer.h"
 #include "ui/uCtrl.h"
 #include "ui/uMain.h"
 #include "ui/uMatu.h"
@@ -23,10 +24,6 @@ struct ShownBox {
   QMessageBox::StandardButtons buttons;
   bool modal = false;
 };
-
-// Runs trigger; every modal window that opens meanwhile is handed to onModal,
-// which must close it. Returns how many opened.
-int WithModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& onModal);
 
 // Runs trigger and records the error boxes it opens, answering each with OK.
 std::vector<ShownBox> ErrorBoxes(const std::function<void()>& trigger);

@@ -14,6 +14,7 @@
 
 #include "platform/BmpFile.h"
 #include "platform/FileWriter.h"
+#include "tests/support/FailingWrite.h"
 #include "tests/ui/ProgramFixture.h"
 
 namespace {
@@ -209,16 +210,7 @@ TEST_F(SaveTest, AFailingWriteIsReportedAndLeavesTheOldFileAsItWas) {
   WriteAll(In("old.bmp"), "old contents");
   for (const std::size_t before : {std::size_t(0), std::size_t(1000)}) {
     SCOPED_TRACE(before);
-    std::size_t written = 0;
-    const TScopedWriteFunction failing([&](int fd, const void* data, std::size_t size) -> ssize_t {
-      if (written >= before) {
-        errno = ENOSPC;
-        return -1;
-      }
-      const ssize_t n = ::write(fd, data, std::min(size, before - written));
-      if (n > 0) written += std::size_t(n);
-      return n;
-    });
+    const TScopedWriteFunction failing(FailAfter(before, ENOSPC));
     const std::vector<ShownBox> boxes = SaveAs(In("old.bmp"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "ストリームへの書き込みエラー.");

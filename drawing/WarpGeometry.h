@@ -1,0 +1,138 @@
+#pragma once
+
+// The warp's geometry: the sweep of wedges round the centre and the rings of
+// each wedge, handed polygon by polygon to a sink. The drawing paints what it
+// is handed; the benchmark, the renderer and the tests walk the same source.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "drawing/WarpLimits.h"
+#include "platform/MathRt.h"
+#include "platform/Types.h"
+
+// The angle unit: a quarter degree, with 6.28318 standing for a full turn.
+inline constexpr long double WarpAngleUnit = 6.28318L / 1440;
+inline constexpr long double WarpFullTurn = 6.28318L;
+inline constexpr int WarpWidth = 640;
+inline constexpr int WarpHeight = 400;
+inline constexpr double WarpFirstRadius = 3.0;
+inline constexpr double WarpLastRadius = 500.0;
+
+// Where the wedges radiate from, and the factor on the first and the last
+// ring's radius. The default frame is the 640x400 picture's.
+struct WarpFrame {
+  std::int32_t CX = WarpWidth / 2;
+  std::int32_t CY = WarpHeight / 2;
+  double Scale = 1.0;
+
+  // A picture of Width x Height: its centre, and radii grown with the side
+  // that grows most against 640x400.
+  static WarpFrame ForSize(std::int32_t Width, std::int32_t Height) {
+    return {Width / 2, Height / 2,
+            std::max(static_cast<double>(Width) / WarpWidth,
+                     static_cast<double>(Height) / WarpHeight)};
+  }
+};
+
+namespace warp_geometry {
+
+// One wedge's rings from the centre out.
+struct WedgeRings {
+  std::int32_t CX, CY;
+  long double sinStart, cosStart, sinEnd, cosEnd;
+  long double Speed;
+  double first, last;  // the radius the rings start from, and the last one
+
+  // With Fits, every corner is known to round into 32 bits, and the FPU
+  // stores it straight into the point; otherwise the rounded 64-bit value is
+  // cut to 32 bits.
+  template <bool Fits, class Sink>
+  void Walk(Sink& sink, std::int32_t ColorIndex) const {
+    const auto round = [](std::int32_t& to, long double x) {
+      if constexpr (Fits) {
+        RoundInto(to, x);
+      } else {
+        to = static_cast<std::int32_t>(Round(x));
+      }
+    };
+    std::array<TPoint, 4> p{};
+    p[2] = p[3] = TPoint{CX, CY};
+    double r = first;
+    do {
+      r = static_cast<double>(r * Speed);
+      p[0] = p[3];
+      p[1] = p[2];
+      round(p[3].X, CX + cosStart * r);
+      round(p[3].Y, CY + sinStart * r);
+      round(p[2].X, CX + cosEnd * r);
+      round(p[2].Y, CY + sinEnd * r);
+      sink(p, ColorIndex);
+      if (--ColorIndex < 0) ColorIndex = 31;
+    } while (r <= last);
+  }
+};
+
+}  // namespace warp_geometry
+
+// Hands the rings of one wedge from StartAngle to EndAngle (radians) to
+// sink(const std::array<TPoint, 4>& corners, std::int32_t colorIndex), from
+// the centre out: the innermost ring's colour index is ColorIndex taken
+// modulo 32, each further ring's one lower, 31 after 0.
+template <class Sink>
+inline void WalkWarpWedge(std::int32_t CX, std::int32_t CY, double StartAngle, double EndAngle,
+                          std::int32_t ColorIndex, long double Speed, double Scale, Sink&& sink) {
+  warp_geometry::WedgeRings rings;
+  rings.CX = CX;
+  rings.CY = CY;
+  SinCos(StartAngle, rings.sinStart, rings.cosStart);
+  SinCos(EndAngle, rings.sinEnd, rings.cosEnd);
+  rings.Speed = Speed;
+  rings.first = WarpFirstRadius * Scale;
+  rings.last = WarpLastRadius * Scale;
+  // Every radius stays within the last radius times |Speed| (the ring past
+  // it), or times Speed^2 when the sign alternates.
+  const long double s = std::fabs(Speed);
+  const long double reach = WarpLastRadius * Scale * s * std::max(1.0L, s) +
+                            std::max(std::fabs(static_cast<long double>(CX)),
+                                     std::fabs(static_cast<long double>(CY)));
+  ColorIndex = ((ColorIndex % 32) + 32) % 32;
+  if (reach < 0x1p31L - 1) {
+    rings.Walk<true>(sink, ColorIndex);
+  } else {
+    rings.Walk<false>(sink, ColorIndex);
+  }
+}
+
+// The sweep from angle 0 past 6.28318: for each wedge, step(theta) with its
+// start angle, then random(n) for the width's extra m and the first colour k,
+// wedge(theta, theta1, k), and random(n) for the gap's extra. random(n) gives
+// an integer in 0 .. n - 1 (0 for n of 0 or 1).
+template <class Step, class Random, class Wedge>
+inline void WalkWarpSweep(const WarpParameters& p, Step&& step, Random&& random, Wedge&& wedge) {
+  double theta = 0;
+  do {
+    step(theta);
+    const std::int32_t m = random(p.b);
+    const double theta1 = static_cast<double>(theta + (p.a + m) * WarpAngleUnit);
+    const std::int32_t k = random(32);
+    wedge(theta, theta1, k);
+    theta = theta1;
+    const std::int32_t n = random(p.d);
+    theta = static_cast<double>(theta + (p.c + n) * WarpAngleUnit);
+  } while (theta <= WarpFullTurn);
+}
+
+// Every polygon of one warp picture in frame, in painting order, with its
+// colour index: the sweep and each wedge's rings.
+template <class Random, class Sink>
+inline void WalkWarpPolygons(const WarpParameters& p, const WarpFrame& frame, Random&& random,
+                             Sink&& sink) {
+  WalkWarpSweep(
+      p, [](double) {}, random,
+      [&](double start, double end, std::int32_t k) {
+        WalkWarpWedge(frame.CX, frame.CY, start, end, k, p.s, frame.Scale, sink);
+      });
+}
