@@ -41,6 +41,10 @@ class RenderOutputsTest : public ::testing::Test {
     return DecodeBmp(Read("still.bmp"));
   }
 
+  // The built program, for the cases that need a real standard output; the
+  // tests run as another user may not reach it.
+  static bool ProgramReachable() { return ::access(SORAMIKA_RENDER, X_OK) == 0; }
+
   TempFolder folder_{"soramika-outputs"};
   std::ostringstream out_, err_;
 };
@@ -262,6 +266,7 @@ TEST_F(RenderOutputsTest, StandardOutputCarriesThePictureWithoutTheProgressBar) 
   EXPECT_TRUE(out_.str() == Read("file.png"));
 
   // The program itself, its standard output a pipe.
+  if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
   const std::string command = std::string(SORAMIKA_RENDER) + " --seed 6 -o - --format png 2>" +
                               Path("stderr.txt");
   std::FILE* pipe = ::popen(command.c_str(), "r");
@@ -278,6 +283,7 @@ TEST_F(RenderOutputsTest, StandardOutputCarriesThePictureWithoutTheProgressBar) 
 // A reader that leaves before the picture is complete is a write error,
 // reported, not a silent end.
 TEST_F(RenderOutputsTest, AReaderThatLeavesStandardOutputIsReported) {
+  if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
   const std::string command = std::string(SORAMIKA_RENDER) + " --seed 6 -o - 2>" +
                               Path("stderr.txt") + " | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}";
   const std::string shell = "bash -c '" + command + "'";
