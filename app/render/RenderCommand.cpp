@@ -44,7 +44,7 @@ constexpr const char* kHelp =
     "                 the picture to standard output (BMP unless --format says\n"
     "                 otherwise) and keeps the progress bar off\n"
     "                   soramika-render -o warp.png\n"
-    "                   soramika-render -o - --format png | display -\n"
+    "                   soramika-render -o - --format png > today.png\n"
     "  --format F     bmp, png or gif, whatever the extension\n"
     "                   soramika-render --format png -o picture.img\n"
     "  --size WxH     the picture's width and height (default 640x400), each up to\n"
