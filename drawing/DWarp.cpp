@@ -37,13 +37,16 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
     FProgressBar->SetMax(628);
   }
 
+  // The window's image is 640 x 400; another size gets the same picture,
+  // centred and with its radii scaled (WarpFrame::ForSize).
   const WarpParameters p = ReadWarpParameters(Grid);
-  CheckWarpParameters(p);
+  CheckWarpParameters(p, Image.Width(), Image.Height());
+  const WarpFrame frame = WarpFrame::ForSize(Image.Width(), Image.Height());
 
   TCanvas& canvas = Image.Canvas();
   canvas.Brush.Color = clBlack;
   canvas.Pen.Color = clBlack;
-  canvas.FillRect({0, 0, WarpWidth, WarpHeight});
+  canvas.FillRect({0, 0, Image.Width(), Image.Height()});
 
   Randomize();
   WalkWarpSweep(
@@ -52,8 +55,8 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
         if (FProgressBar) FProgressBar->SetPosition(static_cast<int>(Round(theta * 100.0L)));
       },
       [](std::int32_t n) { return Random(n); },
-      [this, &Image, s = p.s](double theta, double theta1, std::int32_t k) {
-        DrawWedge(Image, WarpWidth / 2, WarpHeight / 2, theta, theta1, k, s);
+      [this, &Image, &frame, s = p.s](double theta, double theta1, std::int32_t k) {
+        DrawWedge(Image, frame.CX, frame.CY, theta, theta1, k, s);
       });
 }
 
@@ -61,7 +64,8 @@ void Draw_Warp_Object::DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY
                                  double StartAngle, double EndAngle, std::int32_t ColorIndex,
                                  long double Speed) {
   TCanvas& canvas = Image.Canvas();
-  WalkWarpWedge(CX, CY, StartAngle, EndAngle, ColorIndex, Speed, 1.0,
+  const double scale = WarpFrame::ForSize(Image.Width(), Image.Height()).Scale;
+  WalkWarpWedge(CX, CY, StartAngle, EndAngle, ColorIndex, Speed, scale,
                 [&canvas](const std::array<TPoint, 4>& p, std::int32_t color) {
                   canvas.Brush.Color = WarpColors[color];
                   canvas.Pen.Color = WarpColors[color];

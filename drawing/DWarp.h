@@ -17,7 +17,8 @@ class Draw_Warp_Object : public Draw_Object {
   void Draw(TStringGrid& Grid, TImage& Image) override;
 
   // One wedge from StartAngle to EndAngle (radians), its innermost ring in
-  // WarpColors[ColorIndex], each further ring one index lower.
+  // WarpColors[ColorIndex], each further ring one index lower; its radii are
+  // scaled to the image's size (1 at 640 x 400).
   void DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY, double StartAngle,
                  double EndAngle, std::int32_t ColorIndex, long double Speed);
 };

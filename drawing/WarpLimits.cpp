@@ -6,13 +6,12 @@
 #include <string>
 
 #include "drawing/DWarp.h"
+#include "drawing/WarpGeometry.h"
 #include "platform/Conversions.h"
 
 namespace {
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
-// Distance from the centre to the farthest corner of the picture.
-const long double kReach = std::hypot(WarpWidth / 2.0L, WarpHeight / 2.0L);
 constexpr long double kMaxCoordinate = std::numeric_limits<std::int32_t>::max();
 
 [[noreturn]] void Refuse(const std::string& message) { throw EParameterError(message); }
@@ -38,10 +37,11 @@ constexpr long double kExactRings = 1024;
 constexpr long double kRingGroups = 256;
 
 // Pen steps inside the picture along a ring's end at the given radius: the
-// chord between the wedge's sides, unless all of it lies beyond the picture.
-long double End(long double radius, long double spread, long double halfCos) {
-  if (radius * halfCos > kReach) return 0;
-  return std::min(radius * spread, 2 * kReach) + 1;
+// chord between the wedge's sides, unless all of it lies beyond the picture
+// (reach: from the centre to the farthest corner).
+long double End(long double radius, long double spread, long double halfCos, long double reach) {
+  if (radius * halfCos > reach) return 0;
+  return std::min(radius * spread, 2 * reach) + 1;
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ WarpParameters ReadWarpParameters(const TStringGrid& Grid) {
   return p;
 }
 
-WarpWork EstimateWarpWork(const WarpParameters& p) {
+WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int pictureHeight) {
   constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
   WarpWork work;
   const long double step = p.a + p.c;
@@ -70,7 +70,11 @@ WarpWork EstimateWarpWork(const WarpParameters& p) {
 
   // Rings per wedge, first by logarithms so that a speed barely above 1 is
   // not simulated ring by ring, then exactly as the wedge loop runs.
-  const long double estimate = std::log(WarpLastRadius / 3.0L) / std::log(speed) + 2;
+  const double scale = WarpFrame::ForSize(pictureWidth, pictureHeight).Scale;
+  const double firstRadius = WarpFirstRadius * scale, lastRadius = WarpLastRadius * scale;
+  // From the centre to the farthest corner of the picture.
+  const long double reach = std::hypot(pictureWidth / 2.0L, pictureHeight / 2.0L);
+  const long double estimate = std::log(WarpLastRadius / WarpFirstRadius) / std::log(speed) + 2;
   if (estimate * work.wedges > kMaxWarpPolygons) {
     work.ringsPerWedge = estimate;
     work.polygons = estimate * work.wedges;
@@ -83,8 +87,8 @@ WarpWork EstimateWarpWork(const WarpParameters& p) {
   const long double width =
       std::max(std::fabs(p.a), std::fabs(p.a + extra)) * WarpAngleUnit;
   const long double spread = std::min<long double>(width, 2);
-  const long double area = static_cast<long double>(WarpWidth) * WarpHeight;
-  const long double H = WarpHeight;
+  const long double area = static_cast<long double>(pictureWidth) * pictureHeight;
+  const long double H = pictureHeight;
   // An end of a ring lies this far from the centre, relative to its radius.
   const long double halfCos = width < kPi ? std::cos(width / 2) : 0;
 
@@ -102,10 +106,10 @@ WarpWork EstimateWarpWork(const WarpParameters& p) {
     const long double rows =
         bowTie ? std::min(H, in + out + chord) : std::min(H / 2, gap) + std::min(H, chord);
     rowsPerWedge += count * (std::min(H, rows) + 2);
-    const long double inSeen = std::min(in, kReach), outSeen = std::min(out, kReach);
-    const long double side = bowTie ? inSeen + outSeen : std::min(gap, kReach);
-    const long double ends = cutEnds ? End(in, spread, halfCos) + End(out, spread, halfCos)
-                                     : End(in, spread, 0) + End(out, spread, 0);
+    const long double inSeen = std::min(in, reach), outSeen = std::min(out, reach);
+    const long double side = bowTie ? inSeen + outSeen : std::min(gap, reach);
+    const long double ends = cutEnds ? End(in, spread, halfCos, reach) + End(out, spread, halfCos, reach)
+                                     : End(in, spread, 0, reach) + End(out, spread, 0, reach);
     penPerWedge += count * (2 * (side + 1) + ends);
     // A bow-tie's two triangles from the centre to both ends.
     bowTieArea += count * std::min(area, width < kPi ? width / 2 * (inSeen * inSeen + outSeen * outSeen)
@@ -115,14 +119,14 @@ WarpWork EstimateWarpWork(const WarpParameters& p) {
   if (estimate <= kExactRings) {
     // Exactly as the wedge loop runs; the first ring starts at the centre.
     double rIn = 0;
-    double r = 3.0;
+    double r = firstRadius;
     do {
       r = static_cast<double>(r * p.s);
       ++work.ringsPerWedge;
       const bool bowTie = (rIn < 0) != (r < 0) && rIn != 0;
       add(std::fabs(rIn), std::fabs(r), std::fabs(std::fabs(r) - std::fabs(rIn)), bowTie, 1, true);
       rIn = r;
-    } while (r <= WarpLastRadius);
+    } while (r <= lastRadius);
   } else {
     // Many rings: the first exactly, then the others by groups, each ring
     // of a group counted as the group's last one. The logarithmic count is
@@ -131,10 +135,10 @@ WarpWork EstimateWarpWork(const WarpParameters& p) {
     const long double rings = std::ceil(estimate);
     constexpr long double kMargin = 1 + 1e-6L;
     work.ringsPerWedge = rings;
-    add(0, 3 * speed, 3 * speed, false, 1, true);
+    add(0, firstRadius * speed, firstRadius * speed, false, 1, true);
     const long double perGroup = std::ceil((rings - 1) / kRingGroups);
     const long double groupGrowth = std::pow(speed, perGroup);
-    long double out = 3 * speed * kMargin;  // the group's last radius
+    long double out = firstRadius * speed * kMargin;  // the group's last radius
     for (long double done = 1; done < rings; done += perGroup) {
       const long double count = std::min(perGroup, rings - done);
       out *= count == perGroup ? groupGrowth : std::pow(speed, count);
@@ -149,7 +153,7 @@ WarpWork EstimateWarpWork(const WarpParameters& p) {
   // do not overlap: a wedge paints at most its sector of the picture, or all
   // of it. The pen paints at most the pixels it steps through.
   const long double fill =
-      p.s > 0 ? (width < kPi ? std::min(area, width / 2 * kReach * kReach) : area) : bowTieArea;
+      p.s > 0 ? (width < kPi ? std::min(area, width / 2 * reach * reach) : area) : bowTieArea;
   work.pixels = work.wedges * (fill + penPerWedge);
 
   work.cost = work.wedges * kSecondsPerWedge + work.polygons * kSecondsPerPolygon +
@@ -158,9 +162,11 @@ WarpWork EstimateWarpWork(const WarpParameters& p) {
   return work;
 }
 
-long double EstimateWarpSeconds(const WarpParameters& p) { return EstimateWarpWork(p).cost; }
+long double EstimateWarpSeconds(const WarpParameters& p, int pictureWidth, int pictureHeight) {
+  return EstimateWarpWork(p, pictureWidth, pictureHeight).cost;
+}
 
-void CheckWarpParameters(const WarpParameters& p) {
+void CheckWarpParameters(const WarpParameters& p, int pictureWidth, int pictureHeight) {
   if (p.b < 0) Refuse(Label(1) + " は 0 以上にしてください");
   if (p.d < 0) Refuse(Label(3) + " は 0 以上にしてください");
   if (std::fabs(p.a) > kMaxWarpWidth) Refuse(Label(0) + " は -1e300 から 1e300 までにしてください");
@@ -169,10 +175,10 @@ void CheckWarpParameters(const WarpParameters& p) {
     Refuse(Label(0) + " と " + Label(2) + " の和は 0 より大きくしてください");
   if (!(std::fabs(p.s) > 1)) Refuse(Label(4) + " は 1 より大きいか -1 より小さくしてください");
 
-  const WarpWork work = EstimateWarpWork(p);
+  const WarpWork work = EstimateWarpWork(p, pictureWidth, pictureHeight);
   if (work.polygons > kMaxWarpPolygons || !(work.cost <= kMaxWarpCost))
     Refuse("この設定では描画に時間がかかりすぎます（" + Label(0) + " と " + Label(2) +
            " の和か、" + Label(4) + " の絶対値を大きくしてください）");
-  if (WarpWidth / 2 + work.maxRadius >= kMaxCoordinate)
+  if (std::max(pictureWidth, pictureHeight) / 2 + work.maxRadius >= kMaxCoordinate)
     Refuse(Label(4) + " の絶対値が大きすぎます（リングが座標の範囲を超えます）");
 }

@@ -37,13 +37,17 @@ struct WarpWork {
   long double cost = 0;       // seconds: the counts above at their measured weights
 };
 
-WarpWork EstimateWarpWork(const WarpParameters& p);
+// For a picture of pictureWidth x pictureHeight, the window's 640 x 400
+// unless given; radii scale with the size (WarpFrame::ForSize).
+WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth = 640,
+                          int pictureHeight = 400);
 
 // EstimateWarpWork(p).cost: the drawing time in seconds the work stands for on
 // a 2-core x86-64 machine of 2026, in the Release build (drawings measured on
 // a busy machine took a third to three quarters of it). Cheap: about a
 // tenth of a millisecond at most.
-long double EstimateWarpSeconds(const WarpParameters& p);
+long double EstimateWarpSeconds(const WarpParameters& p, int pictureWidth = 640,
+                                int pictureHeight = 400);
 
 // The bounds a drawing may reach: the polygons alone, and the whole cost in
 // seconds, leaving a margin of more than two to five seconds.
@@ -54,4 +58,4 @@ inline constexpr long double kMaxWarpWidth = 1e300L;
 // Raises EParameterError for minimum widths summing to 0 or less, negative
 // random ranges, a speed from -1 to 1, widths or speeds so large that angles
 // or points leave their range, and work beyond the bounds above.
-void CheckWarpParameters(const WarpParameters& p);
+void CheckWarpParameters(const WarpParameters& p, int pictureWidth = 640, int pictureHeight = 400);

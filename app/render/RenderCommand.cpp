@@ -1,12 +1,18 @@
 #include "app/render/RenderCommand.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/render/GifEncoder.h"
+#include "app/render/IndexedPicture.h"
+#include "app/render/RenderOptions.h"
+#include "app/render/PngEncoder.h"
 #include "app/render/TracingEngine.h"
 #include "drawing/DWarp.h"
 #include "platform/BmpFile.h"
@@ -15,91 +21,67 @@
 #include "platform/FileWriter.h"
 #include "platform/Image.h"
 #include "platform/ProgressBar.h"
+#include "platform/Random.h"
 #include "platform/StringGrid.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: soramika-render [--seed N] [--trace FILE] [-o FILE] [TEXT0 TEXT1 TEXT2 TEXT3 TEXT4]\n";
+    "Usage: soramika-render [OPTION]... [-o FILE] [TEXT0 TEXT1 TEXT2 TEXT3 TEXT4]\n";
 
 constexpr const char* kHelp =
-    "Renders one warp picture, 640 x 400, into an uncompressed 24-bit BMP file,\n"
-    "byte for byte as the desktop program saves it.\n"
+    "Renders warp pictures, 640 x 400 unless --size says otherwise, without a\n"
+    "display: a BMP byte for byte as the desktop program saves it, a PNG, or a\n"
+    "looping GIF whose shades travel outward ring by ring.\n"
     "\n"
     "  TEXT0..TEXT4   the value texts of the parameter rows, as typed in the table:\n"
     "                 f:線の太さ(min) i:線の太さ(rnd) f:隙間の太さ(min) i:隙間の太さ(rnd)\n"
     "                 f:ワープ速度 (default: 2 2 3 3 1.1); give all five or none;\n"
     "                 put -- before them when the first one begins with '-'\n"
+    "                   soramika-render -o wide.png 4 2 1 3 1.05\n"
+    "  -o FILE        the picture file (default: warp.bmp); its extension chooses\n"
+    "                 the format: .png PNG, .gif GIF, anything else BMP; - writes\n"
+    "                 the picture to standard output (BMP unless --format says\n"
+    "                 otherwise) and keeps the progress bar off\n"
+    "                   soramika-render -o warp.png\n"
+    "                   soramika-render -o - --format png > today.png\n"
+    "  --format F     bmp, png or gif, whatever the extension\n"
+    "                   soramika-render --format png -o picture.img\n"
+    "  --size WxH     the picture's width and height (default 640x400), each up to\n"
+    "                 16384 and 268435456 pixels at most: the same picture for any\n"
+    "                 size, its centre in the middle and every radius scaled by\n"
+    "                 max(W/640, H/400), so the wedges reach every corner\n"
+    "                   soramika-render --size 3840x2160 -o wallpaper.png\n"
     "  --seed N       seed the random numbers with N (0 .. 18446744073709551615)\n"
     "                 instead of the clock: the same seed gives the same file\n"
+    "                   soramika-render --seed 42 -o warp.bmp\n"
+    "  --frames N     GIF only: the loop's frames, 1 to 1000 (default 32); frame k\n"
+    "                 shows every ring's colour k steps further along the colour\n"
+    "                 table, so 32 frames loop seamlessly\n"
+    "                   soramika-render -o loop.gif --frames 16\n"
+    "  --fps F        GIF only: frames a second, 1 to 50 (default 25); each frame\n"
+    "                 shows for 100/F hundredths of a second, rounded\n"
+    "                   soramika-render -o slow.gif --fps 10\n"
+    "  --count N      write N pictures (1 to 10000); -o holds one printf-style\n"
+    "                 integer field (%d, %03d, ...) that counts from 0; with\n"
+    "                 --seed S picture i is the picture of --seed S+i (modulo\n"
+    "                 2^64), without it every picture has a seed of its own\n"
+    "                   soramika-render --count 10 --seed 100 -o warp-%03d.png\n"
+    "  --verbose      name the seed of every picture written, on standard error\n"
+    "                   soramika-render --verbose -o warp.png\n"
     "  --trace FILE   write the random values drawn, one line per wedge: \"m k n\"\n"
-    "                 (not the picture's file)\n"
-    "  -o FILE        the picture file (default: warp.bmp)\n"
+    "                 (not the picture's file; one picture only)\n"
+    "                   soramika-render --seed 7 --trace warp.txt\n"
     "  --help         show this help\n"
     "  --version      show the version\n"
     "\n"
     "A save keeps what a name is: a link is followed, a device or FIFO is\n"
-    "written to (-o /dev/stdout pipes the picture), a file keeps its owner,\n"
-    "mode and links.\n"
+    "written to, a file keeps its owner, mode and links. All files are written\n"
+    "or none: each is put in place only when every one is complete.\n"
     "\n"
     "Exit status: 0 written; 1 a value is no number or is refused, or a file\n"
     "cannot be written (the message goes to standard error and no file has\n"
     "changed); 2 bad usage.\n";
-
-struct Options {
-  std::optional<std::uint64_t> seed;
-  std::optional<std::string> trace;
-  std::string output = "warp.bmp";
-  std::vector<std::string> texts;
-  bool help = false;
-  bool version = false;
-};
-
-std::optional<std::uint64_t> ParseSeed(const std::string& text) {
-  std::uint64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
-
-// Returns the error to report, or an empty string.
-std::string Parse(std::span<const std::string> args, Options& o) {
-  bool positionalOnly = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
-    std::string v;
-    if (positionalOnly || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-o")) {
-      o.texts.push_back(arg);
-    } else if (arg == "--") {
-      positionalOnly = true;
-    } else if (arg == "--help") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else if (arg == "--seed") {
-      if (!value(v)) return "--seed needs a number";
-      o.seed = ParseSeed(v);
-      if (!o.seed) return "--seed takes an unsigned 64-bit decimal number, not '" + v + "'";
-    } else if (arg == "--trace") {
-      if (!value(v)) return "--trace needs a file name";
-      o.trace = v;
-    } else if (arg == "-o") {
-      if (!value(v)) return "-o needs a file name";
-      o.output = v;
-    } else {
-      return "unknown option " + arg;
-    }
-  }
-  if (!o.texts.empty() && o.texts.size() != 5)
-    return "give all five value texts or none, not " + std::to_string(o.texts.size());
-  return {};
-}
 
 // The drawing's default text as a number, written with the regional
 // separator: its own texts are written with a "." and would be refused where
@@ -124,14 +106,30 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// The drawn picture in the chosen format, to sink.
+void Encode(const TBitmap& bitmap, const RenderOptions& o, const TByteSink& sink) {
+  switch (o.Format()) {
+    case TPictureFormat::Bmp:
+      sink(EncodeBmp(bitmap));
+      return;
+    case TPictureFormat::Png:
+      EncodePng(IndexPicture(bitmap), WarpPalette(0), sink);
+      return;
+    case TPictureFormat::Gif: {
+      const int fps = o.fps.value_or(25);
+      EncodeGifLoop(IndexPicture(bitmap), o.frames.value_or(32), (200 + fps) / (2 * fps), sink);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream& err,
               bool showProgress) {
-  Options options;
-  std::string problem = Parse(args, options);
-  if (problem.empty() && options.trace && SameSaveTarget(*options.trace, options.output))
-    problem = "--trace and -o name the same file";
+  RenderOptions options;
+  std::vector<std::string> names;
+  const std::string problem = ParseRenderOptions(args, options, names);
   if (!problem.empty()) {
     err << "soramika-render: " << problem << '\n' << kUsage << "Try 'soramika-render --help'.\n";
     return 2;
@@ -152,9 +150,12 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
     grid.SetCells(1, static_cast<int>(row),
                   options.texts.empty() ? RegionalDefault(WarpDefaults[row]) : options.texts[row]);
 
+  // The picture on standard output leaves the terminal to the progress bar
+  // no more.
+  const bool toOutput = options.ToStandardOutput() && !options.count;
   TProgressBar bar;
   int shown = -1;
-  if (showProgress) {
+  if (showProgress && !toOutput) {
     bar.OnChange = [&] {
       const int span = bar.Max() - bar.Min();
       const int width = 40;
@@ -167,13 +168,13 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   }
   warp.SetProgressBar(&bar);
 
-  std::optional<TScopedSeedSource> fixedSeed;
-  if (options.seed) fixedSeed.emplace([seed = *options.seed] { return seed; });
-
+  std::vector<std::uint64_t> seeds;
   try {
     // Every name is checked before anything is drawn or written; no file
     // changes until all of them are complete.
-    TFileSave picture(options.output);
+    std::vector<std::unique_ptr<TFileSave>> pictures;
+    if (!toOutput)
+      for (const std::string& name : names) pictures.push_back(std::make_unique<TFileSave>(name));
     std::optional<TFileSave> trace;
     std::optional<TracingEngine> engine;
     std::optional<TScopedRandomEngine> useEngine;
@@ -183,17 +184,42 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
       useEngine.emplace(*engine);
     }
 
-    TImage image(WarpWidth, WarpHeight);
-    warp.Draw(grid, image);
-    if (shown >= 0) err << '\r' << std::string(42, ' ') << '\r' << std::flush;
-    picture.Write(EncodeBmp(*image.Picture().Bitmap()));
-    std::vector<TFileSave*> saves = {&picture};
+    std::vector<std::uint8_t> outputBytes;
+    TImage image(options.width, options.height);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      seeds.push_back(options.seed ? *options.seed + i : ClockSeed());
+      const TScopedSeedSource seed([s = seeds.back()] { return s; });
+      warp.Draw(grid, image);
+      if (shown >= 0) err << '\r' << std::string(42, ' ') << '\r' << std::flush;
+      shown = -1;
+      TFileSave* save = toOutput ? nullptr : pictures[i].get();
+      Encode(*image.Picture().Bitmap(), options, [&](std::span<const std::uint8_t> bytes) {
+        if (save)
+          save->Write(bytes);
+        else
+          outputBytes.insert(outputBytes.end(), bytes.begin(), bytes.end());
+      });
+    }
+    std::vector<TFileSave*> saves;
+    for (const auto& picture : pictures) saves.push_back(picture.get());
     if (trace) saves.push_back(&*trace);
     CommitSaves(saves);
+    if (toOutput) {
+      errno = 0;
+      out.write(reinterpret_cast<const char*>(outputBytes.data()),
+                static_cast<std::streamsize>(outputBytes.size()));
+      out.flush();
+      if (!out) throw ESaveWriteError(errno != 0 ? errno : EIO);
+    }
   } catch (const Exception& e) {
     if (shown >= 0) err << '\n';
     err << "soramika-render: " << Reported(e) << '\n';
     return 1;
+  }
+  if (options.verbose) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+      err << "soramika-render: " << (toOutput ? "standard output" : names[i]) << ": --seed "
+          << seeds[i] << '\n';
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drawing/DWarp.h"
@@ -38,7 +39,7 @@ struct RealWork {
 
 // Steps of the segment P -> Q inside the picture: the longer side of the
 // part of it that lies within the picture (cut by Liang and Barsky's method).
-double PenSteps(TPoint P, TPoint Q) {
+double PenSteps(TPoint P, TPoint Q, int width, int height) {
   double t0 = 0, t1 = 1;
   const double dx = Q.X - P.X, dy = Q.Y - P.Y;
   const auto cut = [&](double d, double q) {  // keeps d * t <= q
@@ -51,17 +52,20 @@ double PenSteps(TPoint P, TPoint Q) {
     }
     return t0 <= t1;
   };
-  if (!cut(-dx, P.X + 0.5) || !cut(dx, WarpWidth - 0.5 - P.X) || !cut(-dy, P.Y + 0.5) ||
-      !cut(dy, WarpHeight - 0.5 - P.Y))
+  if (!cut(-dx, P.X + 0.5) || !cut(dx, width - 0.5 - P.X) || !cut(-dy, P.Y + 0.5) ||
+      !cut(dy, height - 0.5 - P.Y))
     return 0;
   return std::max(std::fabs(dx), std::fabs(dy)) * (t1 - t0) + 1;
 }
 
 class WorkMeter {
  public:
+  WorkMeter(int width, int height) : bitmap_(width, height) {}
+
   void Add(const std::array<TPoint, 4>& q) {
+    const int width = bitmap_.Width(), height = bitmap_.Height();
     ++work.polygons;
-    for (std::size_t i = 0; i < 4; ++i) work.pen += PenSteps(q[i], q[(i + 1) % 4]);
+    for (std::size_t i = 0; i < 4; ++i) work.pen += PenSteps(q[i], q[(i + 1) % 4], width, height);
     int x0 = q[0].X, x1 = x0, y0 = q[0].Y, y1 = y0;
     for (const TPoint& t : q) {
       x0 = std::min(x0, t.X);
@@ -69,11 +73,11 @@ class WorkMeter {
       y0 = std::min(y0, t.Y);
       y1 = std::max(y1, t.Y);
     }
-    if (x1 < 0 || y1 < 0 || x0 >= WarpWidth || y0 >= WarpHeight) return;
+    if (x1 < 0 || y1 < 0 || x0 >= width || y0 >= height) return;
     y0 = std::max(y0, 0);
-    y1 = std::min(y1, WarpHeight - 1);
+    y1 = std::min(y1, height - 1);
     x0 = std::max(x0, 0);
-    x1 = std::min(x1, WarpWidth - 1);
+    x1 = std::min(x1, width - 1);
     work.rows += y1 - y0 + 1;
     canvas_.Brush.Color = canvas_.Pen.Color = clWhite;
     canvas_.Polygon(q);
@@ -86,17 +90,18 @@ class WorkMeter {
 
  private:
   static constexpr std::uint32_t kBlack = TBitmap::ToPixel(clBlack);
-  TBitmap bitmap_{WarpWidth, WarpHeight};
+  TBitmap bitmap_;
   TCanvas canvas_{bitmap_};
 };
 
 // Polygons one Draw of the texts paints (after clearing the picture).
-int PolygonsDrawn(const std::array<const char*, 5>& texts) {
+int PolygonsDrawn(const std::array<const char*, 5>& texts, int width = WarpWidth,
+                  int height = WarpHeight) {
   Draw_Warp_Object warp(0);
   TStringGrid grid(2, 5);
   warp.SetupGrid(grid);
   for (int row = 0; row < 5; ++row) grid.SetCells(1, row, texts[row]);
-  TImage image(WarpWidth, WarpHeight);
+  TImage image(width, height);
   int painted = 0;
   image.OnChange = [&] { ++painted; };
   warp.Draw(grid, image);
@@ -109,19 +114,21 @@ WarpParameters Read(const std::array<const char*, 5>& texts) {
   return ReadWarpParameters(grid);
 }
 
-// Draws the texts with the default engine and a fixed seed, then measures the
-// polygons of that drawing, walked again from the random values it drew.
-// Their number must be the number of polygons Draw painted.
-RealWork Measure(const std::array<const char*, 5>& texts) {
+// Draws the texts with the default engine and a fixed seed on a picture of
+// width x height, then measures the polygons of that drawing, walked again
+// from the random values it drew. Their number must be the number of
+// polygons Draw painted.
+RealWork Measure(const std::array<const char*, 5>& texts, int width = WarpWidth,
+                 int height = WarpHeight) {
   RecordedDraws recorded;
   TScopedRandomEngine useEngine(recorded.engine);
   TScopedSeedSource useSeed([] { return std::uint64_t{5}; });
-  const int painted = PolygonsDrawn(texts);
+  const int painted = PolygonsDrawn(texts, width, height);
 
-  WorkMeter meter;
+  WorkMeter meter(width, height);
   std::size_t next = 0;
   WalkWarpPolygons(
-      Read(texts), WarpFrame{},
+      Read(texts), WarpFrame::ForSize(width, height),
       [&](std::int32_t n) {
         EXPECT_EQ(recorded.draws.at(next).range, n);
         return recorded.draws.at(next++).value;
@@ -212,6 +219,30 @@ TEST(WarpWorkTest, EstimateBoundsTheRealWork) {
     EXPECT_GE(w.penPixels, real.pen);
     EXPECT_LE(w.penPixels, c.slack * real.pen);
     EXPECT_LT(w.cost, kMaxWarpCost);
+  }
+}
+
+// On other sizes the bound follows the picture: its rows, its area, the reach
+// to its corners and radii scaled with it.
+TEST(WarpWorkTest, EstimateBoundsTheRealWorkAtOtherSizes) {
+  const std::array<const char*, 5> cases[] = {
+      {"2", "2", "3", "3", "1.1"},
+      {"1", "0", "1", "0", "1000"},
+      {"800", "0", "3", "0", "1.3"},
+      {"20", "0", "30", "0", "-1.5"},
+  };
+  for (const auto& [width, height] : {std::pair{1280, 300}, {300, 800}, {1300, 810}}) {
+    for (const auto& texts : cases) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + texts[4] + " " +
+                   texts[0]);
+      const RealWork real = Measure(texts, width, height);
+      const WarpWork w = EstimateWarpWork(Read(texts), width, height);
+      EXPECT_GE(w.polygons, real.polygons);
+      EXPECT_GE(w.rows, real.rows);
+      EXPECT_GE(w.pixels, real.pixels);
+      EXPECT_GE(w.penPixels, real.pen);
+      EXPECT_LE(w.pixels, 40 * real.pixels);
+    }
   }
 }
 

@@ -1,0 +1,149 @@
+#include "app/render/GifEncoder.h"
+
+#include <gif_lib.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Exceptions.h"
+
+namespace {
+
+// The library reports a failed output by its return value, so the sink's
+// exception is kept and rethrown after the library's call returns.
+struct GifOutput {
+  const TByteSink* sink;
+  std::exception_ptr failure;
+  std::vector<GifByteType>* capture = nullptr;  // a copy of the bytes, while set
+};
+
+int Output(GifFileType* gif, const GifByteType* data, int size) {
+  auto* output = static_cast<GifOutput*>(gif->UserData);
+  if (output->failure) return 0;
+  try {
+    (*output->sink)({data, static_cast<std::size_t>(size)});
+    if (output->capture) output->capture->insert(output->capture->end(), data, data + size);
+  } catch (...) {
+    output->failure = std::current_exception();
+    return 0;
+  }
+  return size;
+}
+
+struct MapDeleter {
+  void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+using TColorMap = std::unique_ptr<ColorMapObject, MapDeleter>;
+
+// A colour table holds a power of two entries; the rest stay black.
+TColorMap MakeMap(int shift) {
+  GifColorType colors[64] = {};
+  const auto palette = WarpPalette(shift);
+  for (int i = 0; i < kWarpPaletteSize; ++i) {
+    colors[i].Red = static_cast<GifByteType>(palette[i] & 0xFF);
+    colors[i].Green = static_cast<GifByteType>((palette[i] >> 8) & 0xFF);
+    colors[i].Blue = static_cast<GifByteType>((palette[i] >> 16) & 0xFF);
+  }
+  TColorMap map(GifMakeMapObject(64, colors));
+  if (!map) throw std::bad_alloc();
+  return map;
+}
+
+class GifWriter {
+ public:
+  explicit GifWriter(GifOutput& output) : output_(output) {
+    int error = 0;
+    gif_ = EGifOpen(&output, Output, &error);
+    if (gif_ == nullptr) Fail(error);
+    EGifSetGifVersion(gif_, true);
+  }
+  ~GifWriter() {
+    if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
+  }
+  GifWriter(const GifWriter&) = delete;
+  GifWriter& operator=(const GifWriter&) = delete;
+
+  GifFileType* operator->() const { return gif_; }
+  GifFileType* get() const { return gif_; }
+
+  void Check(int result) {
+    if (result != GIF_ERROR) return;
+    Fail(gif_->Error);
+  }
+
+  void Close() {
+    int error = 0;
+    const int result = EGifCloseFile(gif_, &error);
+    gif_ = nullptr;
+    if (result == GIF_ERROR) Fail(error);
+  }
+
+ private:
+  [[noreturn]] void Fail(int error) {
+    if (output_.failure) std::rethrow_exception(output_.failure);
+    const char* text = GifErrorString(error);
+    throw Exception(std::string("GIF: ") + (text ? text : "failed") + ".");
+  }
+
+  GifOutput& output_;
+  GifFileType* gif_ = nullptr;
+};
+
+void PutLoopForever(GifWriter& gif) {
+  static const GifByteType kName[] = "NETSCAPE2.0";
+  static const GifByteType kRepeat[] = {1, 0, 0};  // sub-block 1: repeat count 0, forever
+  gif.Check(EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE));
+  gif.Check(EGifPutExtensionBlock(gif.get(), 11, kName));
+  gif.Check(EGifPutExtensionBlock(gif.get(), 3, kRepeat));
+  gif.Check(EGifPutExtensionTrailer(gif.get()));
+}
+
+void PutFrameHeader(GifWriter& gif, const TIndexedPicture& picture, int delay, int shift) {
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = delay;
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  const auto size = EGifGCBToExtension(&control, extension);
+  gif.Check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(size),
+                             extension));
+  const TColorMap map = MakeMap(shift);
+  gif.Check(EGifPutImageDesc(gif.get(), 0, 0, picture.width, picture.height, false, map.get()));
+}
+
+}  // namespace
+
+void EncodeGifLoop(const TIndexedPicture& picture, int frames, int delay, const TByteSink& sink) {
+  GifOutput output{&sink, nullptr};
+  GifWriter gif(output);
+  gif.Check(EGifPutScreenDesc(gif.get(), picture.width, picture.height, 8, 0, nullptr));
+  if (frames > 1) PutLoopForever(gif);
+
+  // Frame 0 is compressed line by line; its data sub-blocks, as they go out,
+  // are kept and carried unchanged by every later frame.
+  PutFrameHeader(gif, picture, delay, 0);
+  std::vector<GifByteType> blocks;
+  output.capture = &blocks;
+  std::vector<GifPixelType> line(static_cast<std::size_t>(picture.width));
+  for (int y = 0; y < picture.height; ++y) {
+    const std::uint8_t* row = picture.Row(y);
+    line.assign(row, row + picture.width);  // the library masks the line in place
+    gif.Check(EGifPutLine(gif.get(), line.data(), picture.width));
+  }
+  output.capture = nullptr;
+
+  for (int k = 1; k < frames; ++k) {
+    PutFrameHeader(gif, picture, delay, k);
+    // The kept blocks end with the empty block, which closes the image.
+    std::size_t at = 0;
+    while (at < blocks.size() && blocks[at] != 0) {
+      gif.Check(EGifPutCodeNext(gif.get(), &blocks[at]));
+      at += blocks[at] + 1u;
+    }
+    gif.Check(EGifPutCodeNext(gif.get(), nullptr));
+  }
+  gif.Close();
+}

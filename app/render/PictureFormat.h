@@ -1,0 +1,12 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+enum class TPictureFormat { Bmp, Png, Gif };
+
+// "bmp", "png" or "gif", as --format takes it.
+std::optional<TPictureFormat> ParsePictureFormat(std::string_view text);
+
+// By the name's extension, in any case: .png PNG, .gif GIF, else BMP.
+TPictureFormat PictureFormatOf(std::string_view fileName);

@@ -1,0 +1,85 @@
+#include "app/render/PngEncoder.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "platform/Exceptions.h"
+
+namespace {
+
+struct PngOutput {
+  const TByteSink* sink;
+  std::exception_ptr failure;  // what the sink raised
+  char message[200];           // the library's own error
+};
+
+// The library's errors leave through its jump buffer; an exception must not
+// cross its frames, so the sink's is kept and rethrown afterwards.
+void WriteData(png_structp png, png_bytep data, std::size_t size) {
+  auto* output = static_cast<PngOutput*>(png_get_io_ptr(png));
+  bool failed = false;
+  try {
+    (*output->sink)({data, size});
+  } catch (...) {
+    output->failure = std::current_exception();
+    failed = true;
+  }
+  if (failed) png_error(png, "the output failed");
+}
+
+void FlushData(png_structp) {}
+
+void Error(png_structp png, png_const_charp message) {
+  auto* output = static_cast<PngOutput*>(png_get_error_ptr(png));
+  std::strncpy(output->message, message, sizeof output->message - 1);
+  png_longjmp(png, 1);
+}
+
+void Warning(png_structp, png_const_charp) {}
+
+// Everything between the jump point and its return keeps to plain values.
+bool WriteImage(png_structp png, png_infop info, const TIndexedPicture& picture,
+                std::span<const TColor> palette) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_color colors[PNG_MAX_PALETTE_LENGTH];
+  const int count = static_cast<int>(palette.size());
+  for (int i = 0; i < count; ++i) {
+    colors[i].red = static_cast<png_byte>(palette[i] & 0xFF);
+    colors[i].green = static_cast<png_byte>((palette[i] >> 8) & 0xFF);
+    colors[i].blue = static_cast<png_byte>((palette[i] >> 16) & 0xFF);
+  }
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, colors, count);
+  // Palette rows compress best unfiltered.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  for (int y = 0; y < picture.height; ++y) png_write_row(png, picture.Row(y));
+  png_write_end(png, info);
+  return true;
+}
+
+}  // namespace
+
+void EncodePng(const TIndexedPicture& picture, std::span<const TColor> palette,
+               const TByteSink& sink) {
+  if (palette.empty() || palette.size() > PNG_MAX_PALETTE_LENGTH)
+    throw Exception("A PNG palette holds 1 to 256 colours.");
+  PngOutput output{&sink, nullptr, {}};
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, Error, Warning);
+  if (png == nullptr) throw std::bad_alloc();
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    throw std::bad_alloc();
+  }
+  png_set_write_fn(png, &output, WriteData, FlushData);
+  const bool written = WriteImage(png, info, picture, palette);
+  png_destroy_write_struct(&png, &info);
+  if (output.failure) std::rethrow_exception(output.failure);
+  if (!written) throw Exception(std::string("PNG: ") + output.message + ".");
+}

@@ -1,0 +1,140 @@
+#include "app/render/RenderOptions.h"
+
+#include <charconv>
+
+#include "app/render/NamePattern.h"
+#include "platform/FileWriter.h"
+
+namespace {
+
+constexpr int kMaxFrames = 1000;
+constexpr int kMaxFps = 50;
+constexpr int kMaxCount = 10000;
+constexpr int kMaxSide = 16384;
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+
+std::optional<std::uint64_t> ParseSeed(const std::string& text) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+// A whole number from 1 to max.
+std::optional<int> ParseCount(const std::string& text, int max) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || value < 1 || value > max)
+    return std::nullopt;
+  return value;
+}
+
+// "WxH" within the bounds.
+bool ParseSize(const std::string& text, int& width, int& height) {
+  const char* end = text.data() + text.size();
+  const auto w = std::from_chars(text.data(), end, width);
+  if (w.ec != std::errc() || w.ptr == end || *w.ptr != 'x') return false;
+  const auto h = std::from_chars(w.ptr + 1, end, height);
+  if (h.ec != std::errc() || h.ptr != end || w.ptr == text.data() || h.ptr == w.ptr + 1) return false;
+  return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide &&
+         std::int64_t{width} * height <= kMaxPixels;
+}
+
+// Returns the error to report, or an empty string.
+std::string Parse(std::span<const std::string> args, RenderOptions& o) {
+  bool positionalOnly = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    const auto count = [&](std::optional<int>& into, int max) {
+      std::string v;
+      if (!value(v)) return arg + " needs a number";
+      into = ParseCount(v, max);
+      if (!into) return arg + " takes a whole number from 1 to " + std::to_string(max) + ", not '" +
+                        v + "'";
+      return std::string();
+    };
+    std::string v, problem;
+    if (positionalOnly || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-o")) {
+      o.texts.push_back(arg);
+    } else if (arg == "--") {
+      positionalOnly = true;
+    } else if (arg == "--help") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--verbose") {
+      o.verbose = true;
+    } else if (arg == "--seed") {
+      if (!value(v)) return "--seed needs a number";
+      o.seed = ParseSeed(v);
+      if (!o.seed) return "--seed takes an unsigned 64-bit decimal number, not '" + v + "'";
+    } else if (arg == "--trace") {
+      if (!value(v)) return "--trace needs a file name";
+      o.trace = v;
+    } else if (arg == "-o") {
+      if (!value(v)) return "-o needs a file name";
+      o.output = v;
+    } else if (arg == "--format") {
+      if (!value(v)) return "--format needs bmp, png or gif";
+      o.format = ParsePictureFormat(v);
+      if (!o.format) return "--format takes bmp, png or gif, not '" + v + "'";
+    } else if (arg == "--frames") {
+      if (!(problem = count(o.frames, kMaxFrames)).empty()) return problem;
+    } else if (arg == "--fps") {
+      if (!(problem = count(o.fps, kMaxFps)).empty()) return problem;
+    } else if (arg == "--size") {
+      if (!value(v)) return "--size needs WIDTHxHEIGHT";
+      if (!ParseSize(v, o.width, o.height))
+        return "--size takes WIDTHxHEIGHT, each 1 to 16384 and 268435456 pixels at most, not '" +
+               v + "'";
+    } else if (arg == "--count") {
+      if (!(problem = count(o.count, kMaxCount)).empty()) return problem;
+    } else {
+      return "unknown option " + arg;
+    }
+  }
+  if (!o.texts.empty() && o.texts.size() != 5)
+    return "give all five value texts or none, not " + std::to_string(o.texts.size());
+  return {};
+}
+
+
+// What the options ask for beyond each one alone; returns the error to
+// report, or an empty string.
+std::string CheckCombination(const RenderOptions& o, std::vector<std::string>& names) {
+  if ((o.frames || o.fps) && o.Format() != TPictureFormat::Gif)
+    return "--frames and --fps go with GIF output";
+  if (o.count) {
+    if (o.trace) return "--trace goes with one picture, not --count";
+    std::string problem;
+    const auto pattern = TNamePattern::Parse(o.output, problem);
+    if (!pattern) return problem;
+    for (int i = 0; i < *o.count; ++i) names.push_back(pattern->Name(static_cast<unsigned>(i)));
+    return {};
+  }
+  if (o.trace && !o.ToStandardOutput() && SameSaveTarget(*o.trace, o.output))
+    return "--trace and -o name the same file";
+  names.push_back(o.output);
+  return {};
+}
+
+}  // namespace
+
+TPictureFormat RenderOptions::Format() const {
+  if (format) return *format;
+  return ToStandardOutput() ? TPictureFormat::Bmp : PictureFormatOf(output);
+}
+
+std::string ParseRenderOptions(std::span<const std::string> args, RenderOptions& o,
+                               std::vector<std::string>& names) {
+  std::string problem = Parse(args, o);
+  if (problem.empty() && !o.help && !o.version) problem = CheckCombination(o, names);
+  return problem;
+}

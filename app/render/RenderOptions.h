@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/render/PictureFormat.h"
+#include "drawing/DWarp.h"
+
+// The renderer's command line, read.
+struct RenderOptions {
+  std::optional<std::uint64_t> seed;
+  std::optional<std::string> trace;
+  std::string output = "warp.bmp";
+  std::vector<std::string> texts;
+  std::optional<TPictureFormat> format;
+  std::optional<int> frames, fps, count;
+  int width = WarpWidth, height = WarpHeight;
+  bool verbose = false;
+  bool help = false;
+  bool version = false;
+
+  // -o - : the picture goes to standard output.
+  bool ToStandardOutput() const { return output == "-"; }
+  // --format, else by the extension of -o; BMP for standard output.
+  TPictureFormat Format() const;
+};
+
+// Reads args into o, then works out the names of the pictures to write.
+// Returns the usage error to report, or an empty string.
+std::string ParseRenderOptions(std::span<const std::string> args, RenderOptions& o,
+                               std::vector<std::string>& names);

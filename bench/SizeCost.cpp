@@ -1,0 +1,59 @@
+// The cost of one default picture by size, from 640 x 400 to 7680 x 4320:
+// the whole Draw on the canvas, the pixels turned into palette indices, and
+// the PNG and BMP encoders, each the best of several runs, in milliseconds
+// and nanoseconds per pixel.
+//
+//   size_cost [RUNS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <utility>
+
+#include "app/render/IndexedPicture.h"
+#include "app/render/PngEncoder.h"
+#include "bench/WarpScene.h"
+#include "platform/BmpFile.h"
+#include "platform/Random.h"
+
+namespace {
+
+double BestSeconds(int runs, const std::function<void()>& work) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const std::pair<int, int> sizes[] = {{640, 400},   {1280, 800},  {1920, 1080},
+                                       {2560, 1600}, {3840, 2160}, {7680, 4320}};
+  std::printf("%-11s %9s %9s %8s %9s %9s %9s %10s\n", "size", "pixels", "Draw_ms", "ns/px",
+              "index_ms", "png_ms", "bmp_ms", "png_bytes");
+  for (const auto& [width, height] : sizes) {
+    WarpScene scene(kDefaultTexts);
+    TImage image(width, height);
+    const TScopedSeedSource seed([] { return kBenchSeed; });
+    const double draw = BestSeconds(runs, [&] { scene.warp.Draw(scene.grid, image); });
+    const TBitmap& bitmap = *image.Picture().Bitmap();
+    TIndexedPicture picture;
+    const double index = BestSeconds(runs, [&] { picture = IndexPicture(bitmap); });
+    std::size_t pngBytes = 0;
+    const double png = BestSeconds(runs, [&] {
+      pngBytes = 0;
+      EncodePng(picture, WarpPalette(0), [&](std::span<const std::uint8_t> b) { pngBytes += b.size(); });
+    });
+    const double bmp = BestSeconds(runs, [&] { EncodeBmp(bitmap); });
+    const double pixels = static_cast<double>(width) * height;
+    std::printf("%5dx%-5d %9.0f %9.2f %8.2f %9.2f %9.2f %9.2f %10zu\n", width, height, pixels,
+                draw * 1e3, draw / pixels * 1e9, index * 1e3, png * 1e3, bmp * 1e3, pngBytes);
+  }
+  return 0;
+}

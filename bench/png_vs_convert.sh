@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# A picture of SIZE (default 3840x2160) drawn and written as PNG by
+# soramika-render, beside ImageMagick's convert turning the same picture from
+# BMP into PNG; runs alternate, the best and the median of each are printed
+# with the files' sizes. A benchmark, not a test: the times depend on the
+# machine and its load.
+#
+#   bench/png_vs_convert.sh BUILD_DIR [RUNS] [SIZE]
+set -euo pipefail
+build=${1:?usage: png_vs_convert.sh BUILD_DIR [RUNS] [SIZE]}
+runs=${2:-9}
+size=${3:-3840x2160}
+render=$build/app/soramika-render
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+command -v convert >/dev/null || { echo "convert (imagemagick) is missing" >&2; exit 1; }
+
+seconds() {  # the wall time of one command, in seconds
+  local t0 t1
+  t0=$(date +%s.%N)
+  "$@" >/dev/null
+  t1=$(date +%s.%N)
+  awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f\n", b - a}'
+}
+summary() {  # best and median of the numbers on standard input
+  sort -g | awk '{v[NR] = $1} END {printf "best %.3f s  median %.3f s", v[1], v[int((NR + 1) / 2)]}'
+}
+
+"$render" --seed 1 --size "$size" -o "$tmp/same.bmp"
+: >"$tmp/ours" >"$tmp/theirs"
+for _ in $(seq "$runs"); do
+  seconds "$render" --seed 1 --size "$size" -o "$tmp/ours.png" >>"$tmp/ours"
+  seconds convert "$tmp/same.bmp" "$tmp/theirs.png" >>"$tmp/theirs"
+done
+cmp -s <("$render" --seed 1 --size "$size" -o - --format bmp) "$tmp/same.bmp" ||
+  echo "warning: the BMP differs between runs" >&2
+echo "$size, $runs runs each, alternating"
+printf 'soramika-render (draw + PNG)   %s  %8d bytes\n' "$(summary <"$tmp/ours")" \
+  "$(stat -c %s "$tmp/ours.png")"
+printf 'convert BMP -> PNG             %s  %8d bytes\n' "$(summary <"$tmp/theirs")" \
+  "$(stat -c %s "$tmp/theirs.png")"
+printf 'BMP                                                       %8d bytes\n' \
+  "$(stat -c %s "$tmp/same.bmp")"

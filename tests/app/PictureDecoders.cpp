@@ -1,0 +1,104 @@
+#include "tests/app/PictureDecoders.h"
+
+#include <gif_lib.h>
+#include <png.h>
+
+#include <cstring>
+#include <stdexcept>
+
+RgbPicture DecodeBmp(const std::string& bytes) {
+  const auto u32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  if (KindOf(bytes) != "BMP" || bytes.size() < 54) throw std::runtime_error("no BMP");
+  RgbPicture p;
+  p.width = static_cast<int>(u32(18));
+  p.height = static_cast<int>(u32(22));
+  const std::size_t stride = (static_cast<std::size_t>(p.width) * 3 + 3) / 4 * 4;
+  if (bytes.size() < 54 + stride * p.height) throw std::runtime_error("short BMP");
+  p.rgb.resize(static_cast<std::size_t>(p.width) * p.height * 3);
+  for (int y = 0; y < p.height; ++y) {
+    const char* row = bytes.data() + 54 + stride * (p.height - 1 - y);
+    for (int x = 0; x < p.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3 + c] =
+            static_cast<std::uint8_t>(row[x * 3 + 2 - c]);
+  }
+  return p;
+}
+
+RgbPicture DecodePng(const std::string& bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+    throw std::runtime_error(std::string("no PNG: ") + image.message);
+  image.format = PNG_FORMAT_RGB;
+  RgbPicture p;
+  p.width = static_cast<int>(image.width);
+  p.height = static_cast<int>(image.height);
+  p.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr))
+    throw std::runtime_error(std::string("bad PNG: ") + image.message);
+  return p;
+}
+
+namespace {
+
+struct Input {
+  const std::string* bytes;
+  std::size_t at = 0;
+};
+
+int Read(GifFileType* gif, GifByteType* into, int size) {
+  auto* in = static_cast<Input*>(gif->UserData);
+  const std::size_t n = std::min(static_cast<std::size_t>(size), in->bytes->size() - in->at);
+  std::memcpy(into, in->bytes->data() + in->at, n);
+  in->at += n;
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+GifAnimation DecodeGif(const std::string& bytes) {
+  Input in{&bytes};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&in, Read, &error);
+  if (gif == nullptr) throw std::runtime_error("no GIF");
+  GifAnimation animation;
+  const bool read = DGifSlurp(gif) == GIF_OK;
+  for (int i = 0; read && i < gif->ImageCount; ++i) {
+    const SavedImage& image = gif->SavedImages[i];
+    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    RgbPicture p;
+    p.width = image.ImageDesc.Width;
+    p.height = image.ImageDesc.Height;
+    for (int k = 0; map && k < p.width * p.height; ++k) {
+      const GifColorType& c = map->Colors[image.RasterBits[k] % map->ColorCount];
+      p.rgb.insert(p.rgb.end(), {c.Red, c.Green, c.Blue});
+    }
+    animation.frames.push_back(std::move(p));
+    GraphicsControlBlock control{};
+    animation.delays.push_back(
+        DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK ? control.DelayTime : -1);
+    for (int e = 0; e + 1 < image.ExtensionBlockCount; ++e) {
+      const ExtensionBlock& name = image.ExtensionBlocks[e];
+      const ExtensionBlock& data = image.ExtensionBlocks[e + 1];
+      if (name.Function == APPLICATION_EXT_FUNC_CODE && name.ByteCount == 11 &&
+          std::memcmp(name.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount == 3 &&
+          data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0)
+        animation.loopsForever = true;
+    }
+  }
+  DGifCloseFile(gif, &error);
+  if (!read) throw std::runtime_error("bad GIF");
+  return animation;
+}
+
+std::string KindOf(const std::string& bytes) {
+  if (bytes.rfind("BM", 0) == 0) return "BMP";
+  if (bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0) return "PNG";
+  if (bytes.rfind("GIF89a", 0) == 0) return "GIF";
+  return "";
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Pictures read back through the formats' own readers (libpng's, giflib's),
+// never through the program's encoders: RGB triples, top row first.
+struct RgbPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+  friend bool operator==(const RgbPicture&, const RgbPicture&) = default;
+};
+
+struct GifAnimation {
+  std::vector<RgbPicture> frames;
+  std::vector<int> delays;  // hundredths of a second, per frame
+  bool loopsForever = false;
+};
+
+// Each raises std::runtime_error for bytes that are not such a file.
+RgbPicture DecodeBmp(const std::string& bytes);
+RgbPicture DecodePng(const std::string& bytes);
+GifAnimation DecodeGif(const std::string& bytes);
+
+// Which kind of file the bytes start like: "BMP", "PNG", "GIF" or "".
+std::string KindOf(const std::string& bytes);
