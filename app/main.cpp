@@ -35,6 +35,7 @@ bool ChoosePlatform(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (!ChoosePlatform(argc, argv)) return EXIT_FAILURE;
+  PrepareFonts();
   TApplication application(argc, argv);
   Application->Initialize();
   Application->CreateForm(frmMain);

@@ -26,7 +26,10 @@ class THideOnExit {
 };
 
 QLineEdit* NewEdit(QWidget* parent, const QString& text, const QRect& bounds) {
-  auto* edit = new QLineEdit(text, parent);
+  // The text comes after the font: an edit made with its text lays it out
+  // first in the application's default font, which costs a font lookup.
+  auto* edit = new QLineEdit(parent);
+  edit->setText(text);
   edit->setGeometry(bounds);
   return edit;
 }

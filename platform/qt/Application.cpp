@@ -7,7 +7,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <future>
 #include <string>
+#include <system_error>
 
 #include "platform/Conversions.h"
 #include "platform/Exceptions.h"
@@ -54,7 +56,23 @@ bool AddFamilyAlias() {
   return added;
 }
 
+// The alias being made on a thread of its own, once PrepareFonts has started
+// it. Qt itself first asks fontconfig for the first text's font, after
+// Initialize, so until then the thread has the configuration to itself.
+std::future<bool>& PreparedAlias() {
+  static std::future<bool> alias;
+  return alias;
+}
+
 }  // namespace
+
+void PrepareFonts() {
+  try {
+    PreparedAlias() = std::async(std::launch::async, AddFamilyAlias);
+  } catch (const std::system_error&) {
+    // No thread: Initialize does the work itself.
+  }
+}
 
 QString ApplicationTitle(const QString& executablePath) {
   QString name = QFileInfo(executablePath).fileName();
@@ -85,7 +103,9 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-  if (!AddFamilyAlias())
+  std::future<bool>& prepared = PreparedAlias();
+  const bool alias = prepared.valid() ? prepared.get() : AddFamilyAlias();
+  if (!alias)
     QFont::insertSubstitution(QString::fromUtf8(kFormFamily), QString::fromUtf8(kFormFamilyHere));
   if (translator_.load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -19,6 +19,11 @@ QString ApplicationTitle(const QString& executablePath);
 // maps onto IPA P Gothic.
 QFont FormFont();
 
+// Starts reading the font configuration and naming the windows' face on a
+// thread of its own, so that it overlaps the connection to the window system.
+// Called before the application object; TApplication::Initialize waits for it.
+void PrepareFonts();
+
 // The application object: owns the windows, runs the message loop, reports
 // the exceptions that end an event handler.
 class TApplication : public QApplication {

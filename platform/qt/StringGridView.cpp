@@ -46,7 +46,8 @@ class TLiveEditDelegate : public QStyledItemDelegate {
 }  // namespace
 
 TStringGridView::TStringGridView(QWidget* parent, TStringGrid& grid) : QTableView(parent) {
-  setModel(new TStringGridModel(grid, this));
+  // Hidden before the model comes: a visible header measures every section's
+  // title, in bold, for nothing.
   horizontalHeader()->hide();
   verticalHeader()->hide();
   horizontalHeader()->setMinimumSectionSize(0);
@@ -56,6 +57,7 @@ TStringGridView::TStringGridView(QWidget* parent, TStringGrid& grid) : QTableVie
   verticalHeader()->setMinimumSectionSize(0);
   verticalHeader()->setDefaultSectionSize(kDefaultRowHeight + kGridLineWidth);
   verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  setModel(new TStringGridModel(grid, this));
   setShowGrid(true);
   setWordWrap(false);
   setSelectionMode(QAbstractItemView::SingleSelection);
