@@ -42,8 +42,14 @@ void RequestDialogFrame(QWidget* window, bool closeButton) {
   const std::uint32_t value[5] = {kHintsFunctions | kHintsDecorations,
                                   kFuncMove | (closeButton ? kFuncClose : 0u),
                                   kDecorBorder | kDecorTitle, 0, 0};
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), hints, hints, 32, 5,
-                      value);
+  const xcb_window_t id = xcb_window_t(window->winId());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, hints, hints, 32, 5, value);
+  // Some window managers (openbox) keep every title-bar button against the
+  // Motif hints, but give a toolbar no minimise or maximise button. Qt has
+  // set the type when it made the window and leaves it alone until then.
+  const xcb_atom_t toolbar = Atom(c, "_NET_WM_WINDOW_TYPE_TOOLBAR");
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                      32, 1, &toolbar);
   xcb_flush(c);
 }
 

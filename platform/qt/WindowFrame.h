@@ -7,7 +7,8 @@
 
 // A dialog frame: border and title bar, no window menu, no minimise or
 // maximise button; the window can be moved, and closed where it has a close
-// button.
+// button. Asked for through the Motif hints, and by the window type of a
+// toolbar for window managers that draw every button against those hints.
 void RequestDialogFrame(QWidget* window, bool closeButton);
 
 // Leaves the window out of the task bar.

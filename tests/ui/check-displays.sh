@@ -96,10 +96,11 @@ x11)
   # Functions: move only; decorations: border and title.
   grep -q "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x4, 0xa," <<<"$props" ||
     fail "the controller's Motif hints: $props"
-  grep -q "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG" <<<"$props" ||
-    fail "the controller is no dialog: $props"
+  # The type openbox gives no minimise and no maximise button.
+  grep -q "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_TOOLBAR" <<<"$props" ||
+    fail "the controller's window type: $props"
   actions=$(grep _NET_WM_ALLOWED_ACTIONS <<<"$props")
-  for no in MAXIMIZE RESIZE; do
+  for no in MAXIMIZE MINIMIZE RESIZE; do
     ! grep -q "_NET_WM_ACTION_$no" <<<"$actions" || fail "openbox lets the controller $no: $actions"
   done
   # The designed place is the outer frame's.
