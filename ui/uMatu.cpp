@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/qt/WindowFrame.h"
+
 TfrmMatu* frmMatu = nullptr;
 
 TfrmMatu::TfrmMatu()
@@ -25,29 +27,35 @@ TfrmMatu::TfrmMatu()
 // The view goes before the state it shows.
 TfrmMatu::~TfrmMatu() { delete barView; }
 
-void TfrmMatu::Centre() {
+void TfrmMatu::Centre(const QSize& outer, const QPoint& clientOffset) {
   const QScreen* screen = this->screen();
   if (!screen) return;
-  const QSize outer = frameGeometry().size();
+  centredOuter_ = outer;
   const QRect area = screen->geometry();
-  move(std::max(area.x() + (area.width() - outer.width()) / 2, 0),
-       std::max(area.y() + (area.height() - outer.height()) / 2, 0));
+  move(QPoint(std::max(area.x() + (area.width() - outer.width()) / 2, 0),
+              std::max(area.y() + (area.height() - outer.height()) / 2, 0)) +
+       clientOffset);
 }
 
 void TfrmMatu::showEvent(QShowEvent* event) {
-  // Centred on the screen the first time; later showings keep the place.
+  // Centred on the screen the first time, by the frame the window manager
+  // will give it; later showings keep the place.
   if (!placed_) {
     placed_ = true;
-    Centre();
+    const QMargins frame = RequestFrameExtents(this);
+    // Qt places a window by its frame once it knows the frame, until then by
+    // its client area.
+    const bool placedByFrame = frameGeometry().size() != size();
+    Centre(size().grownBy(frame), placedByFrame ? QPoint() : QPoint(frame.left(), frame.top()));
   }
   TForm::showEvent(event);
 }
 
 void TfrmMatu::setVisible(bool visible) {
   TForm::setVisible(visible);
-  // The window manager's frame is known only once the window is on the
-  // screen: the first place is made again by the outer size.
+  // A window manager that told nothing of the frame before the mapping: the
+  // first place is made again by the outer size, once it is known.
   if (!visible || firstShown_) return;
   firstShown_ = true;
-  if (frameGeometry().size() != size()) Centre();
+  if (frameGeometry().size() != centredOuter_) Centre(frameGeometry().size(), QPoint());
 }

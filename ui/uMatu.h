@@ -26,10 +26,13 @@ class TfrmMatu : public TForm {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void Centre();
+  // Moves the window so that a frame of that outer size is centred on the
+  // screen; Qt is given the place of the client area, at clientOffset in it.
+  void Centre(const QSize& outer, const QPoint& clientOffset);
 
   bool placed_ = false;
   bool firstShown_ = false;
+  QSize centredOuter_;  // the outer size the place was made for
 };
 
 extern TfrmMatu* frmMatu;

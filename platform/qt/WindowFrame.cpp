@@ -1,6 +1,7 @@
 #include "platform/qt/WindowFrame.h"
 
 #include <QGuiApplication>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -32,6 +33,21 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   return atom;
 }
 
+// The 32-bit items of a window's property, empty where it has none.
+std::vector<std::uint32_t> Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                    xcb_atom_t type) {
+  std::vector<std::uint32_t> items;
+  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, window, property, type, 0, 1024), nullptr)) {
+    if (reply->format == 32) {
+      const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+      items.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+  }
+  return items;
+}
+
 }  // namespace
 
 void RequestDialogFrame(QWidget* window, bool closeButton) {
@@ -60,18 +76,44 @@ void RequestSkipTaskbar(QWidget* window) {
   const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
   const xcb_atom_t skip = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
   // Qt adds its own states to what the property holds when it maps the window.
-  std::vector<xcb_atom_t> atoms;
-  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
-          c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr)) {
-    if (reply->format == 32) {
-      const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-      atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-  }
+  std::vector<xcb_atom_t> atoms = Property(c, id, state, XCB_ATOM_ATOM);
   if (std::find(atoms.begin(), atoms.end(), skip) != atoms.end()) return;
   atoms.push_back(skip);
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
                       std::uint32_t(atoms.size()), atoms.data());
   xcb_flush(c);
+}
+
+QMargins RequestFrameExtents(QWidget* window) {
+  xcb_connection_t* c = Connection();
+  if (!c) return {};
+  const xcb_window_t id = xcb_window_t(window->winId());
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+  if (!geometry) return {};
+  const xcb_window_t root = geometry->root;
+  std::free(geometry);
+  const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  const std::vector<std::uint32_t> supported =
+      Property(c, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+  if (std::find(supported.begin(), supported.end(), request) == supported.end()) return {};
+
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = id;
+  message.type = request;
+  xcb_send_event(c, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
+  // The answer is the _NET_FRAME_EXTENTS property on the window: left, right,
+  // top, bottom.
+  const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+  constexpr int kWaitMs = 50;
+  for (int waited = 0; waited < kWaitMs; ++waited) {
+    const std::vector<std::uint32_t> e = Property(c, id, extents, XCB_ATOM_CARDINAL);
+    if (e.size() == 4) return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
+    usleep(1000);
+  }
+  return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 // Requests to the X window manager about a top-level window, made before it is
@@ -13,3 +14,8 @@ void RequestDialogFrame(QWidget* window, bool closeButton);
 
 // Leaves the window out of the task bar.
 void RequestSkipTaskbar(QWidget* window);
+
+// Asks the window manager for the frame it will give the window, which is
+// not yet mapped, and waits a moment for the answer: the frame's width on
+// each side, or none where the window manager does not tell.
+QMargins RequestFrameExtents(QWidget* window);

@@ -3,6 +3,7 @@
 #   none      no display at all, and an X display that cannot be reached
 #   x11       Xvfb with openbox: the windows' hints to the window manager
 #   wayland   a headless weston, with and without XWayland
+#   wm        Xvfb with openbox, where PROGRAM is a test binary run on xcb
 # Exit 77 (skipped) where the display server is not installed.
 #
 #   check-displays.sh MODE PROGRAM
@@ -67,7 +68,7 @@ none)
   finish "without a display: one message, exit 1"
   ;;
 
-x11)
+x11 | wm)
   command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v xprop >/dev/null ||
     { echo "Xvfb, openbox or xprop is not installed: skipped"; exit 77; }
   n=$(free_display 50)
@@ -79,6 +80,10 @@ x11)
   pids+=($!)
   wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     { echo "FAIL: openbox did not start" >&2; exit 1; }
+  if [ "$mode" = wm ]; then
+    env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program"
+    exit
+  fi
   env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" >"$work/program.log" 2>&1 &
   pids+=($!)
   wait_for has_x_window SORAMIKA-03 || { fail "no picture window"; finish; }

@@ -1,0 +1,53 @@
+// The windows under a real X window manager: run by check-displays.sh on Xvfb
+// with openbox, skipped on any other platform.
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <optional>
+
+#include "tests/ui/ProgramFixture.h"
+
+namespace {
+
+// Records the window's place the first time it is on the screen.
+class TFirstExposure : public QObject {
+ public:
+  explicit TFirstExposure(QWidget* window) : window_(window) {}
+  std::optional<QRect> geometry;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Expose && !geometry && window_->windowHandle()->isExposed())
+      geometry = window_->geometry();
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
+}  // namespace
+
+TEST_F(ProgramTest, WaitingWindowIsMappedCentredByItsFrameAndStaysThere) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X window manager";
+  Application->ShowMainForm();
+  frmMatu->WaitForScreenOnShow(true);
+  frmMatu->winId();  // the window handle, to watch before the first showing
+  TFirstExposure first(frmMatu);
+  frmMatu->windowHandle()->installEventFilter(&first);
+  frmMatu->show();
+  ASSERT_TRUE(frmMatu->windowHandle()->isExposed());
+  QTest::qWait(300);
+
+  // Moved after its first mapping, the window would leave its old frame on
+  // the windows below until a long drawing ends.
+  ASSERT_TRUE(first.geometry.has_value());
+  EXPECT_EQ(frmMatu->geometry(), *first.geometry);
+  const QRect frame = frmMatu->frameGeometry();
+  ASSERT_NE(frame.size(), frmMatu->size()) << "the window manager drew no frame";
+  const QRect screen = frmMatu->screen()->geometry();
+  EXPECT_EQ(frame.x(), screen.x() + (screen.width() - frame.width()) / 2);
+  EXPECT_EQ(frame.y(), screen.y() + (screen.height() - frame.height()) / 2);
+}
