@@ -107,6 +107,10 @@ void TApplication::Initialize() {
   const bool alias = prepared.valid() ? prepared.get() : AddFamilyAlias();
   if (!alias)
     QFont::insertSubstitution(QString::fromUtf8(kFormFamily), QString::fromUtf8(kFormFamilyHere));
+  // The default font too, so that the error and file dialogs show their
+  // Japanese texts in the same face, and no widget ever looks up the
+  // platform's default family (Qt lays out a new edit's text in it first).
+  setFont(FormFont());
   if (translator_.load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     installTranslator(&translator_);

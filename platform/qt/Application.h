@@ -34,7 +34,8 @@ class TApplication : public QApplication {
 
   QString Title() const { return title_; }
 
-  // Translations, fonts and the decimal separator.
+  // Translations, fonts (the forms' font is the default font) and the
+  // decimal separator.
   void Initialize();
 
   // Creates a window into ref; the first one created is the main window.
