@@ -26,8 +26,8 @@ class THideOnExit {
 };
 
 QLineEdit* NewEdit(QWidget* parent, const QString& text, const QRect& bounds) {
-  // The text comes after the font: an edit made with its text lays it out
-  // first in the application's default font, which costs a font lookup.
+  // The text comes once the edit has its font: an edit made with its text
+  // lays it out twice, first in the application's default font.
   auto* edit = new QLineEdit(parent);
   edit->setText(text);
   edit->setGeometry(bounds);
