@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,11 +28,21 @@ xcb_connection_t* Connection() {
   return x11 ? x11->connection() : nullptr;
 }
 
+// The atom of that name, asked of the server once per connection: the
+// waiting window's hints are set again before every showing.
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  static xcb_connection_t* known = nullptr;
+  static std::map<std::string, xcb_atom_t, std::less<>> atoms;
+  if (c != known) {
+    atoms.clear();
+    known = c;
+  }
+  if (const auto found = atoms.find(std::string_view(name)); found != atoms.end()) return found->second;
   xcb_intern_atom_reply_t* reply =
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
   const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
   std::free(reply);
+  if (atom != XCB_ATOM_NONE) atoms.emplace(name, atom);
   return atom;
 }
 
