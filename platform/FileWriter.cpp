@@ -3,17 +3,22 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <cstring>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -31,12 +36,14 @@ ssize_t WriteSome(int fd, const void* data, std::size_t size) {
 
 int CloseFile(int fd) { return g_calls.close ? g_calls.close(fd) : ::close(fd); }
 
-// Writes everything, continuing short and interrupted writes; false with
-// errno set on failure (a write that writes nothing counts as a full disk).
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes, bool injected) {
+int SyncFile(int fd) { return g_calls.fsync ? g_calls.fsync(fd) : ::fsync(fd); }
+
+// Writes everything at the descriptor's offset, continuing short and
+// interrupted writes; false with errno set on failure (a write that writes
+// nothing counts as a full disk).
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = injected ? WriteSome(fd, bytes.data(), bytes.size())
-                               : ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = WriteSome(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) {
@@ -60,24 +67,14 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// "." + base name + "." in the target's folder, the base name cut so that
-// the temporary's name, with the six characters that follow, stays within
-// the folder's name length limit.
-std::string TemporaryPrefix(const std::string& target) {
-  const std::string folder = FolderOf(target);
-  long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  if (nameMax <= 0) nameMax = NAME_MAX;
-  const auto keep = static_cast<std::size_t>(std::max(nameMax - 8, 1L));
-  return folder + "/." + BaseOf(target).substr(0, keep) + ".";
-}
-
 // Six characters that differ from call to call.
 std::string UniqueSuffix() {
   static std::atomic<std::uint64_t> counter{0};
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^
-                    (static_cast<std::uint64_t>(::getpid()) << 32) ^ (counter++ * 0x9E3779B97F4A7C15u);
+                    (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                    (counter++ * 0x9E3779B97F4A7C15u);
   x ^= x >> 31;
   x *= 0xBF58476D1CE4E5B9u;
   x ^= x >> 29;
@@ -85,6 +82,15 @@ std::string UniqueSuffix() {
   std::string suffix;
   for (int i = 0; i < 6; ++i, x /= 62) suffix += kDigits[x % 62];
   return suffix;
+}
+
+// ".BASE.XXXXXX" in the folder, the base name cut so that the name stays
+// within the folder's name length limit.
+std::string TemporaryName(int folder, const std::string& base) {
+  long nameMax = ::fpathconf(folder, _PC_NAME_MAX);
+  if (nameMax <= 0) nameMax = NAME_MAX;
+  const auto keep = static_cast<std::size_t>(std::max(nameMax - 8, 1L));
+  return "." + base.substr(0, keep) + "." + UniqueSuffix();
 }
 
 mode_t DefaultMode() {
@@ -98,18 +104,36 @@ bool OnProc(const std::string& path) {
   return ::statfs(FolderOf(path).c_str(), &fs) == 0 && fs.f_type == kProcMagic;
 }
 
+// The descriptor of this process that a name in /proc stands for
+// (/proc/self/fd/N, /proc/PID/fd/N, /proc/thread-self/fd/N), or -1.
+int OwnDescriptor(const std::string& path) {
+  char real[PATH_MAX], self[PATH_MAX];
+  if (!::realpath(FolderOf(path).c_str(), real) || !::realpath("/proc/self", self)) return -1;
+  const std::string folder = real, mine = self;
+  const bool ours = folder == mine + "/fd" || (folder.starts_with(mine + "/task/") &&
+                                               folder.ends_with("/fd") &&
+                                               folder.find('/', mine.size() + 6) + 3 == folder.size());
+  if (!ours) return -1;
+  const std::string base = BaseOf(path);
+  int fd = -1;
+  const auto [end, ec] = std::from_chars(base.data(), base.data() + base.size(), fd);
+  if (ec != std::errc() || end != base.data() + base.size() || fd < 0) return -1;
+  return ::fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+}
+
 // What a name leads to.
 struct TTarget {
   std::string path;  // links resolved, except those the kernel must follow
   bool exists = false;
-  bool open = false;  // an open file reached through /proc, which has no path
+  bool open = false;    // an open file reached through /proc, which has no path
+  int descriptor = -1;  // one of our own descriptors
   struct stat st {};
 };
 
 // Follows symbolic links one at a time, so that a dangling link leads to the
 // name it points at. A link in /proc names an open file (/dev/stdout leads
-// to /proc/self/fd/1) and is left to the kernel. Returns the errno value
-// when the name leads nowhere.
+// to /proc/self/fd/1): one of our own descriptors, or another process's file
+// left to the kernel. Returns the errno value when the name leads nowhere.
 std::pair<TTarget, int> Resolve(const std::string& name) {
   TTarget target;
   target.path = name;
@@ -122,9 +146,11 @@ std::pair<TTarget, int> Resolve(const std::string& name) {
     }
     if (links == kMaxLinks) return {target, ELOOP};
     if (OnProc(target.path)) {
-      if (::stat(target.path.c_str(), &target.st) != 0) return {target, errno};
       target.exists = target.open = true;
-      return {target, 0};
+      target.descriptor = OwnDescriptor(target.path);
+      const int result = target.descriptor >= 0 ? ::fstat(target.descriptor, &target.st)
+                                                : ::stat(target.path.c_str(), &target.st);
+      return {target, result == 0 ? 0 : errno};
     }
     std::string text(PATH_MAX, '\0');
     const ssize_t n = ::readlink(target.path.c_str(), text.data(), text.size());
@@ -162,26 +188,52 @@ class TSigpipeBlocked {
   bool wasPending_ = false;
 };
 
+// While it lives, the signals that ask a program to stop wait.
+class TStopSignalsHeld {
+ public:
+  TStopSignalsHeld() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, s);
+    pthread_sigmask(SIG_BLOCK, &stop, &previous_);
+  }
+  ~TStopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  TStopSignalsHeld(const TStopSignalsHeld&) = delete;
+  TStopSignalsHeld& operator=(const TStopSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 bool ProcFdUsable() {
   static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
   return usable;
 }
 
-// A file's identity: device and inode where it exists, else the folder's
-// with the base name.
-std::optional<std::string> Identity(const std::string& name) {
-  const auto [target, error] = Resolve(name);
-  if (error != 0) return std::nullopt;
-  struct stat st = target.st;
-  std::string tail;
-  if (!target.exists) {
-    if (::stat(FolderOf(target.path).c_str(), &st) != 0) return std::nullopt;
-    // Appended rather than concatenated: GCC 12 warns falsely (-Wrestrict)
-    // on "/" + std::string at -O2.
-    tail = '/';
-    tail += BaseOf(target.path);
+std::string IdentityOf(const struct stat& st) {
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// Gives the new file every extended attribute of the old one, ACLs among
+// them (they are the system.posix_acl_* attributes); false with errno set
+// where one cannot be read or set. A file system without attributes has
+// none to give.
+bool CopyAttributes(int from, int to) {
+  ssize_t size = ::flistxattr(from, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;
+  std::vector<char> names(static_cast<std::size_t>(size) + 1);
+  size = ::flistxattr(from, names.data(), names.size() - 1);
+  if (size < 0) return false;
+  std::vector<char> value;
+  for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
+    ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+    if (length < 0) return false;
+    value.resize(static_cast<std::size_t>(length));
+    length = ::fgetxattr(from, name, value.data(), value.size());
+    if (length < 0) return false;
+    if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0) return false;
   }
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + tail;
+  return true;
 }
 
 }  // namespace
@@ -201,35 +253,12 @@ TFileSave::TFileSave(const std::string& name) : name_(name) {
   }
 }
 
-void TFileSave::Open() {
-  if (name_.empty()) FailCreate(ENOENT);
-  const auto [target, error] = Resolve(name_);
-  if (error != 0) FailCreate(error);
-  path_ = target.path;
-  const struct stat& st = target.st;
-
-  if (!target.exists) {
-    way_ = TSaveWay::Replace;
-    if (!OpenTemporary(DefaultMode())) FailCreate(errno);
-    return;
-  }
-  if (S_ISDIR(st.st_mode)) FailCreate(EISDIR);
-  if (!S_ISREG(st.st_mode)) {
-    way_ = TSaveWay::Stream;
-    OpenInPlace(st.st_mode);
-    return;
-  }
-  if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) FailCreate(errno);
-  if (!target.open && st.st_nlink == 1) {
-    way_ = TSaveWay::Replace;
-    if (OpenTemporary(st.st_mode & 07777)) {
-      if (TakeOver(st)) return;
-    } else if (errno != EACCES && errno != EPERM) {
-      FailCreate(errno);
-    }
-  }
-  way_ = TSaveWay::Rewrite;
-  OpenInPlace(S_IFREG);
+TFileSave::TFileSave(int fd, const std::string& name) : name_(name), way_(TSaveWay::Descriptor) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) FailCreate(errno);
+  if ((flags & O_ACCMODE) == O_RDONLY) FailCreate(EBADF);
+  fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) FailCreate(errno);
 }
 
 TFileSave::~TFileSave() {
@@ -238,11 +267,72 @@ TFileSave::~TFileSave() {
 
 void TFileSave::FailCreate(int reason) const { throw ESaveCreateError(name_, reason); }
 
+std::string TFileSave::Folder() const { return FolderOf(path_); }
+
+void TFileSave::Open() {
+  if (name_.empty()) FailCreate(ENOENT);
+  const auto [target, error] = Resolve(name_);
+  if (error != 0) FailCreate(error);
+  path_ = target.path;
+  base_ = BaseOf(path_);
+  const struct stat& st = target.st;
+
+  if (target.descriptor >= 0) {
+    if (S_ISDIR(st.st_mode)) FailCreate(EISDIR);
+    const int flags = ::fcntl(target.descriptor, F_GETFL);
+    if ((flags & O_ACCMODE) == O_RDONLY) FailCreate(EBADF);
+    way_ = TSaveWay::Descriptor;
+    fd_ = ::fcntl(target.descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) FailCreate(errno);
+    return;
+  }
+  if (!target.exists) {
+    way_ = TSaveWay::Replace;
+    OpenFolder();
+    if (!OpenTemporary(DefaultMode())) FailCreate(errno);
+    return;
+  }
+  if (S_ISDIR(st.st_mode)) FailCreate(EISDIR);
+  if (!S_ISREG(st.st_mode)) {
+    way_ = TSaveWay::Stream;
+    OpenStream(st.st_mode);
+    return;
+  }
+  if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) FailCreate(errno);
+  if (!target.open && st.st_nlink == 1) {
+    // Opened for writing, as the rename will replace it: an append-only or
+    // immutable file refuses here, before anything is drawn.
+    const int old = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (old < 0) FailCreate(errno);
+    way_ = TSaveWay::Replace;
+    bool replaced = false;
+    try {
+      OpenFolder();
+      if (OpenTemporary(st.st_mode & 07777)) {
+        replaced = TakeOver(st, old);
+      } else if (errno != EACCES && errno != EPERM) {
+        FailCreate(errno);
+      }
+    } catch (...) {
+      ::close(old);
+      throw;
+    }
+    ::close(old);
+    if (replaced) return;
+  }
+  way_ = TSaveWay::Rewrite;
+  OpenRewrite();
+}
+
+void TFileSave::OpenFolder() {
+  folder_ = ::open(FolderOf(path_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) FailCreate(errno);
+}
+
 // The temporary in the target's folder; false with errno set.
 bool TFileSave::OpenTemporary(mode_t mode) {
-  const std::string folder = FolderOf(path_);
   if (!g_calls.namedTemporaries && ProcFdUsable()) {
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd_ >= 0) {
       unnamed_ = true;
       return true;
@@ -250,10 +340,14 @@ bool TFileSave::OpenTemporary(mode_t mode) {
     // Only a file system without unnamed files is worth a second try.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
   }
-  std::string pattern = TemporaryPrefix(path_) + "XXXXXX";
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) return false;
-  temporary_ = pattern;
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    const std::string candidate = TemporaryName(folder_, base_);
+    fd_ = ::openat(folder_, candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+      temporary_ = candidate;
+    else if (errno != EEXIST || attempt == 100)
+      return false;
+  }
   if (::fchmod(fd_, mode) != 0) {
     const int error = errno;
     Discard();
@@ -263,26 +357,31 @@ bool TFileSave::OpenTemporary(mode_t mode) {
   return true;
 }
 
-// Gives the temporary the old file's owner, group and mode; false (the
-// temporary dropped) where the owner cannot be kept.
-bool TFileSave::TakeOver(const struct stat& old) {
+// Gives the temporary the old file's owner, group, mode and attributes;
+// false (the temporary dropped) where the owner or an attribute cannot be
+// given, so that the file is rewritten in place instead.
+bool TFileSave::TakeOver(const struct stat& old, int oldFd) {
   struct stat mine {};
   if (::fstat(fd_, &mine) != 0) FailCreate(errno);
+  bool kept = true;
   if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
       ::fchown(fd_, old.st_uid, old.st_gid) != 0) {
     if (errno != EPERM) FailCreate(errno);
-    Discard();
-    unnamed_ = false;
-    return false;
+    kept = false;
   }
-  // After fchown, which clears the set-user and set-group bits.
-  if (::fchmod(fd_, old.st_mode & 07777) != 0) FailCreate(errno);
-  return true;
+  // After fchown, which clears the set-user and set-group bits; the
+  // attributes last, as an access ACL sets the group bits of the mode.
+  if (kept && ::fchmod(fd_, old.st_mode & 07777) != 0) FailCreate(errno);
+  if (kept) kept = CopyAttributes(oldFd, fd_);
+  if (kept) return true;
+  Discard();
+  unnamed_ = false;
+  return false;
 }
 
-// The target itself, opened without truncating it; a FIFO without a reader
-// is refused at once (ENXIO) rather than waited for.
-void TFileSave::OpenInPlace(mode_t kind) {
+// A device, FIFO or socket, opened without truncating it; a FIFO without a
+// reader is refused at once (ENXIO) rather than waited for.
+void TFileSave::OpenStream(mode_t kind) {
   if (S_ISSOCK(kind)) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -291,19 +390,29 @@ void TFileSave::OpenInPlace(mode_t kind) {
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0 || ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
       FailCreate(errno);
-  } else {
-    const bool fifo = S_ISFIFO(kind);
-    const int flags = O_CLOEXEC | O_NOCTTY | (fifo ? O_NONBLOCK : 0);
-    // A regular file is opened for reading too where it may be read: the C
-    // library reserves space by reading and writing where the file system
-    // cannot do it itself.
-    fd_ = S_ISREG(kind) ? ::open(path_.c_str(), O_RDWR | flags) : -1;
-    if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | flags);
-    if (fd_ < 0) FailCreate(errno);
-    if (fifo && ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) FailCreate(errno);
+    return;
   }
-  scratch_ = std::tmpfile();
-  if (!scratch_) FailCreate(errno);
+  const bool fifo = S_ISFIFO(kind);
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (fifo ? O_NONBLOCK : 0));
+  if (fd_ < 0) FailCreate(errno);
+  if (fifo && ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) FailCreate(errno);
+}
+
+// The file itself, locked, the new bytes to go after its old end. Where it
+// may not be read they wait in memory instead.
+void TFileSave::OpenRewrite() {
+  fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0 && errno == EACCES) {
+    readable_ = false;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  }
+  if (fd_ < 0) FailCreate(errno);
+  while (::flock(fd_, LOCK_EX) != 0)
+    if (errno != EINTR) FailCreate(errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) FailCreate(errno);
+  oldSize_ = st.st_size;
+  if (readable_ && ::lseek(fd_, oldSize_, SEEK_SET) < 0) FailCreate(errno);
 }
 
 void TFileSave::Write(std::span<const std::uint8_t> bytes) {
@@ -323,99 +432,148 @@ void TFileSave::Flush() {
 }
 
 void TFileSave::Stage(std::span<const std::uint8_t> bytes) {
-  const bool ok = scratch_ ? WriteAll(::fileno(scratch_), bytes, false) : WriteAll(fd_, bytes, true);
-  if (!ok) throw ESaveWriteError(errno);
+  if (way_ == TSaveWay::Rewrite && !readable_) {
+    held_.insert(held_.end(), bytes.begin(), bytes.end());
+  } else {
+    const bool stream = way_ == TSaveWay::Stream || way_ == TSaveWay::Descriptor;
+    std::optional<TSigpipeBlocked> quiet;
+    if (stream) quiet.emplace();
+    if (!WriteAll(fd_, bytes)) throw ESaveWriteError(errno);
+  }
   staged_ += bytes.size();
 }
 
-void TFileSave::Commit() {
+void TFileSave::Prepare() {
+  if (prepared_) return;
   Flush();
-  if (way_ == TSaveWay::Replace)
-    CommitReplace();
-  else
-    CommitInPlace();
+  if (way_ == TSaveWay::Replace) {
+    if (SyncFile(fd_) != 0) throw ESaveWriteError(errno);
+    if (unnamed_) {
+      // Linked in under a temporary name first, as a name that exists
+      // meanwhile could not be replaced by the link.
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+      for (int attempt = 0; temporary_.empty(); ++attempt) {
+        const std::string candidate = TemporaryName(folder_, base_);
+        if (::linkat(AT_FDCWD, self.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+          temporary_ = candidate;
+        else if (errno != EEXIST || attempt == 100)
+          FailCreate(errno);
+      }
+      unnamed_ = false;
+    }
+    const int fd = std::exchange(fd_, -1);
+    if (CloseFile(fd) != 0) throw ESaveWriteError(errno);
+  }
+  prepared_ = true;
+}
+
+void TFileSave::Finish(bool syncFolder) {
+  Prepare();
+  switch (way_) {
+    case TSaveWay::Replace:
+      FinishReplace(syncFolder);
+      break;
+    case TSaveWay::Rewrite:
+      FinishRewrite();
+      break;
+    case TSaveWay::Stream:
+    case TSaveWay::Descriptor: {
+      const int fd = std::exchange(fd_, -1);
+      if (CloseFile(fd) != 0) throw ESaveWriteError(errno);
+      break;
+    }
+  }
+  if (folder_ >= 0) ::close(std::exchange(folder_, -1));
   done_ = true;
 }
 
-void TFileSave::CommitReplace() {
-  if (::fsync(fd_) != 0) throw ESaveWriteError(errno);
-  if (unnamed_) {
-    // Linked in under a temporary name first, as a name that exists meanwhile
-    // could not be replaced by the link.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    const std::string prefix = TemporaryPrefix(path_);
-    for (int attempt = 0; temporary_.empty(); ++attempt) {
-      const std::string candidate = prefix + UniqueSuffix();
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        temporary_ = candidate;
-      else if (errno != EEXIST || attempt == 100)
-        FailCreate(errno);
-    }
-    unnamed_ = false;
-  }
-  const int fd = std::exchange(fd_, -1);
-  if (CloseFile(fd) != 0) throw ESaveWriteError(errno);
-  if (::rename(temporary_.c_str(), path_.c_str()) != 0) FailCreate(errno);
+void TFileSave::Commit() { Finish(true); }
+
+void TFileSave::FinishReplace(bool syncFolder) {
+  if (::renameat(folder_, temporary_.c_str(), folder_, base_.c_str()) != 0) FailCreate(errno);
   temporary_.clear();
-  // The new name's entry on the disk; the file is in place whatever this says.
-  if (const int folder = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  if (syncFolder) SyncFolder(FolderOf(path_));
 }
 
-void TFileSave::CommitInPlace() {
-  const bool regular = way_ == TSaveWay::Rewrite;
-  const TSigpipeBlocked quiet;
-  if (regular) {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw ESaveWriteError(errno);
-    const auto size = static_cast<off_t>(staged_);
-    // Where nothing can be reserved (EBADF: write-only on a file system that
-    // needs reading for it) the rewrite goes ahead unreserved.
-    if (const int error = ::posix_fallocate(fd_, 0, size);
-        error != 0 && error != EOPNOTSUPP && error != EINVAL && error != EBADF) {
-      // Only blocks beyond the old end were added: cutting them gives the old file back.
-      if (size > st.st_size) {
-        [[maybe_unused]] const int cut = ::ftruncate(fd_, st.st_size);
-      }
-      throw ESaveWriteError(error);
+// The new bytes, from the tail (or memory), over the start of the file;
+// then the file is cut to their length and flushed. A failure from here on
+// leaves the file as far as it was written.
+void TFileSave::FinishRewrite() {
+  overwriting_ = true;
+  if (::lseek(fd_, 0, SEEK_SET) < 0) throw ESaveWriteError(errno);
+  if (!readable_) {
+    if (!WriteAll(fd_, held_)) throw ESaveWriteError(errno);
+  } else {
+    // Each chunk is read before anything at or after its place is written:
+    // the copy runs forward and the tail starts at or after the old end.
+    std::vector<std::uint8_t> chunk(std::min(staged_, kBufferSize));
+    for (std::size_t done = 0; done < staged_;) {
+      const std::size_t want = std::min(chunk.size(), staged_ - done);
+      const ssize_t n = ::pread(fd_, chunk.data(), want, oldSize_ + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw ESaveWriteError(n < 0 ? errno : EIO);
+      if (!WriteAll(fd_, std::span(chunk.data(), static_cast<std::size_t>(n))))
+        throw ESaveWriteError(errno);
+      done += static_cast<std::size_t>(n);
     }
   }
-  std::vector<std::uint8_t> chunk(std::min(staged_, kBufferSize));
-  const int from = ::fileno(scratch_);
-  for (std::size_t done = 0; done < staged_;) {
-    const ssize_t n = ::pread(from, chunk.data(), chunk.size(), static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw ESaveWriteError(n < 0 ? errno : EIO);
-    if (!WriteAll(fd_, std::span(chunk.data(), static_cast<std::size_t>(n)), true))
-      throw ESaveWriteError(errno);
-    done += static_cast<std::size_t>(n);
-  }
-  if (regular && (::ftruncate(fd_, static_cast<off_t>(staged_)) != 0 || ::fsync(fd_) != 0))
+  if (::ftruncate(fd_, static_cast<off_t>(staged_)) != 0 || SyncFile(fd_) != 0)
     throw ESaveWriteError(errno);
   const int fd = std::exchange(fd_, -1);
   if (CloseFile(fd) != 0) throw ESaveWriteError(errno);
-  std::fclose(std::exchange(scratch_, nullptr));
 }
 
 void TFileSave::Discard() noexcept {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (fd_ >= 0) {
+    // The new bytes after the old end go again.
+    if (way_ == TSaveWay::Rewrite && readable_ && !overwriting_) {
+      [[maybe_unused]] const int cut = ::ftruncate(fd_, oldSize_);
+    }
+    ::close(std::exchange(fd_, -1));
+  }
+  if (!temporary_.empty() && folder_ >= 0) ::unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
-  if (scratch_) std::fclose(std::exchange(scratch_, nullptr));
+  if (folder_ >= 0) ::close(std::exchange(folder_, -1));
 }
 
 void CommitSaves(std::span<TFileSave* const> saves) {
+  for (TFileSave* save : saves) save->Prepare();
+  const TStopSignalsHeld held;
   for (const bool inPlace : {true, false})
     for (TFileSave* save : saves)
-      if ((save->Way() != TSaveWay::Replace) == inPlace) save->Commit();
+      if ((save->Way() != TSaveWay::Replace) == inPlace) save->Finish();
+}
+
+void SyncFolder(const std::string& folder) {
+  if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+std::optional<std::string> SaveTargetIdentity(const std::string& name) {
+  const auto [target, error] = Resolve(name);
+  if (error != 0) return std::nullopt;
+  if (target.exists) return IdentityOf(target.st);
+  struct stat folder {};
+  if (::stat(FolderOf(target.path).c_str(), &folder) != 0) return std::nullopt;
+  // Appended rather than concatenated: GCC 12 warns falsely (-Wrestrict)
+  // on "/" + std::string at -O2.
+  std::string identity = IdentityOf(folder);
+  identity += '/';
+  identity += BaseOf(target.path);
+  return identity;
+}
+
+std::optional<std::string> DescriptorIdentity(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return IdentityOf(st);
 }
 
 bool SameSaveTarget(const std::string& a, const std::string& b) {
-  const auto first = Identity(a);
-  return first && first == Identity(b);
+  const auto first = SaveTargetIdentity(a);
+  return first && first == SaveTargetIdentity(b);
 }
 
 void WriteFile(const std::string& name, std::span<const std::uint8_t> bytes) {

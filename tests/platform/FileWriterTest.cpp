@@ -282,7 +282,7 @@ TEST_F(FileWriterTest, EachKindOfNameKeepsWhatItIs) {
          Link(f, "/proc/self/fd/901", "stdout");
        },
        "stdout", Outcome::Saved, 0, {{"stdout", Kind::Link, "/proc/self/fd/901"}}, kNew},
-      {"a link into /proc to an open file: the file is rewritten in place",
+      {"a link into /proc to a descriptor of our own on a file: written through it",
        [](const TempFolder& f, std::vector<int>& fds) {
          Old(f, "shell.out");
          fds = {-1, MoveTo(::open(f.Path("shell.out").c_str(), O_WRONLY), 902)};
@@ -296,16 +296,17 @@ TEST_F(FileWriterTest, EachKindOfNameKeepsWhatItIs) {
 }
 
 // The reader goes away before the bytes come: the write error, and the
-// program lives on (no SIGPIPE).
+// program lives on (no SIGPIPE). A stream gets the bytes as they are
+// written, so the error comes from the write.
 TEST_F(FileWriterTest, AReaderThatLeavesIsAWriteError) {
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
   const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   TFileSave save(Path("fifo"));
   EXPECT_EQ(save.Way(), TSaveWay::Stream);
-  save.Write(Bytes(kNew));
   ::close(reader);
   try {
+    save.Write(Bytes(kNew));
     save.Commit();
     FAIL();
   } catch (const ESaveWriteError& e) {
@@ -453,7 +454,8 @@ TEST_F(FileWriterTest, NamesThatCannotBeCreatedRaiseTheCreateError) {
   EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"folder"});
 }
 
-// Nothing changes before Commit, and a save that is dropped leaves nothing.
+// Nothing of the old bytes changes before Commit, and a save that is
+// dropped leaves nothing.
 TEST_F(FileWriterTest, ADroppedSaveChangesNothing) {
   TempFolder::Write(Path("old.bmp"), kOld);
   fs::create_hard_link(Path("old.bmp"), Path("link.bmp"));
@@ -464,7 +466,8 @@ TEST_F(FileWriterTest, ADroppedSaveChangesNothing) {
     EXPECT_EQ(rewritten.Way(), TSaveWay::Rewrite);
     replaced.Write(Bytes(kNew));
     rewritten.Write(Bytes(kNew));
-    EXPECT_EQ(TempFolder::Read(Path("old.bmp")), kOld);
+    // The rewrite's new bytes wait after the old end.
+    EXPECT_EQ(TempFolder::Read(Path("old.bmp")).substr(0, kOld.size()), kOld);
   }
   EXPECT_EQ(TempFolder::Read(Path("old.bmp")), kOld);
   EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"link.bmp", "old.bmp"}));

@@ -162,12 +162,19 @@ TEST_F(SaveFaultTest, AFullDiskLeavesAFileRewrittenInPlaceWhole) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"old.bmp", "other.bmp"}));
 }
 
-// Past the reservation a failing write leaves the file as far as it was
-// written, still under both names.
+// The new bytes go after the old end first; a write failing there cuts them
+// off again. One failing after they are all in place, while they are copied
+// over the old bytes, leaves the file as far as it was written, still under
+// both names.
 TEST_F(SaveFaultTest, AFailingWriteInPlaceIsTheWriteError) {
   WriteOld();
   fs::create_hard_link(Path("old.bmp"), Path("other.bmp"));
-  TScopedWriteFunction fault(FailAfter(1000, EIO));
+  {
+    TScopedWriteFunction fault(FailAfter(kBmpSize - 1000, EIO));
+    ExpectWriteError("old.bmp");
+    EXPECT_EQ(Read("old.bmp"), kOld);
+  }
+  TScopedWriteFunction fault(FailAfter(kBmpSize + 1000, EIO));
   ExpectWriteError("old.bmp");
   EXPECT_EQ(fs::hard_link_count(Path("old.bmp")), 2u);
   EXPECT_EQ(Read("old.bmp"), Read("other.bmp"));
