@@ -536,12 +536,12 @@ void TFileSave::Discard() noexcept {
   if (folder_ >= 0) ::close(std::exchange(folder_, -1));
 }
 
-void CommitSaves(std::span<TFileSave* const> saves) {
+void CommitSaves(std::span<TFileSave* const> saves, bool syncFolders) {
   for (TFileSave* save : saves) save->Prepare();
   const TStopSignalsHeld held;
   for (const bool inPlace : {true, false})
     for (TFileSave* save : saves)
-      if ((save->Way() != TSaveWay::Replace) == inPlace) save->Finish();
+      if ((save->Way() != TSaveWay::Replace) == inPlace) save->Finish(syncFolders);
 }
 
 void SyncFolder(const std::string& folder) {

@@ -141,8 +141,8 @@ class TFileSave {
 // Commits several saves as one: every one is prepared first (a failure
 // there changes nothing), then the in-place ones, which can fail part way,
 // are finished, then the renames. SIGINT, SIGTERM and SIGHUP wait until the
-// last rename is done.
-void CommitSaves(std::span<TFileSave* const> saves);
+// last rename is done. syncFolders: as for Finish.
+void CommitSaves(std::span<TFileSave* const> saves, bool syncFolders = true);
 
 // Flushes a folder's entries to the disk; a failure is not reported, the
 // files being in place whatever it says.

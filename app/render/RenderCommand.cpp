@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <set>
 #include <optional>
 #include <vector>
 
 #include "app/render/GifEncoder.h"
 #include "app/render/IndexedPicture.h"
 #include "app/render/RenderOptions.h"
+#include "app/render/StopSignals.h"
 #include "app/render/PngEncoder.h"
 #include "app/render/TracingEngine.h"
 #include "drawing/DWarp.h"
@@ -123,11 +126,124 @@ void Encode(const TBitmap& bitmap, const RenderOptions& o, const TByteSink& sink
   }
 }
 
+// The progress bar on standard error while a picture is drawn, and the
+// checks for a stop signal, once a wedge.
+class TProgressLine {
+ public:
+  TProgressLine(TProgressBar& bar, std::ostream& err, bool show) : err_(err) {
+    bar.OnChange = [this, &bar, show] {
+      CheckStop();
+      if (!show) return;
+      const int span = bar.Max() - bar.Min();
+      const int filled = span > 0 ? (bar.Position() - bar.Min()) * kWidth / span : 0;
+      if (filled == shown_) return;
+      shown_ = filled;
+      err_ << '\r' << '[' << std::string(filled, '#') << std::string(kWidth - filled, ' ') << ']'
+           << std::flush;
+    };
+  }
+  // Takes the bar off the terminal's line.
+  void Clear() {
+    if (shown_ >= 0) err_ << '\r' << std::string(kWidth + 2, ' ') << '\r' << std::flush;
+    shown_ = -1;
+  }
+
+ private:
+  static constexpr int kWidth = 40;
+  std::ostream& err_;
+  int shown_ = -1;
+};
+
+// What one run draws with: the drawing, its table and its progress bar.
+struct TRenderer {
+  TRenderer(const RenderOptions& options, std::ostream& err, bool showProgress)
+      : warp(0), grid(2, 5), progress(bar, err, showProgress) {
+    warp.SetupGrid(grid);
+    for (std::size_t row = 0; row < WarpDefaults.size(); ++row)
+      grid.SetCells(1, static_cast<int>(row), options.texts.empty()
+                                                  ? RegionalDefault(WarpDefaults[row])
+                                                  : options.texts[row]);
+    warp.SetProgressBar(&bar);
+  }
+
+  // Draws the picture of seed into image and encodes it into save.
+  void Render(std::uint64_t seed, TImage& image, const RenderOptions& options, TFileSave& save) {
+    const TScopedSeedSource source([seed] { return seed; });
+    warp.Draw(grid, image);
+    progress.Clear();
+    Encode(*image.Picture().Bitmap(), options, [&](std::span<const std::uint8_t> bytes) {
+      save.Write(bytes);
+      CheckStop();
+    });
+  }
+
+  Draw_Warp_Object warp;
+  TStringGrid grid;
+  TProgressBar bar;
+  TProgressLine progress;
+};
+
+// Where the picture goes: a name, or standard output for "-".
+std::unique_ptr<TFileSave> OpenPicture(const std::string& name, const RenderOptions& options) {
+  if (options.ToStandardOutput()) return std::make_unique<TFileSave>(options.standardOutput, "-");
+  return std::make_unique<TFileSave>(name);
+}
+
+// One picture, and its trace: all files are complete before the first is
+// put in place.
+void RenderOne(TRenderer& renderer, const RenderOptions& options, const std::string& name,
+               std::uint64_t seed) {
+  const std::unique_ptr<TFileSave> picture = OpenPicture(name, options);
+  std::optional<TFileSave> trace;
+  std::optional<TracingEngine> engine;
+  std::optional<TScopedRandomEngine> useEngine;
+  if (options.trace) {
+    trace.emplace(*options.trace);
+    engine.emplace([&](std::string_view line) { trace->Write(Bytes(line)); });
+    useEngine.emplace(*engine);
+  }
+  TImage image(options.width, options.height);
+  renderer.Render(seed, image, options, *picture);
+  std::vector<TFileSave*> saves = {picture.get()};
+  if (trace) saves.push_back(&*trace);
+  CommitSaves(saves);
+}
+
+// A batch: each picture is put in place as soon as it is complete, so that
+// memory and open files stay as for one; the folders' entries reach the
+// disk once, at the end. written counts the pictures put in place.
+void RenderBatch(TRenderer& renderer, const RenderOptions& options,
+                 const std::vector<std::string>& names, const std::vector<std::uint64_t>& seeds,
+                 std::size_t& written, std::ostream& err) {
+  std::set<std::string> folders;
+  const auto syncFolders = [&] {
+    for (const std::string& folder : folders) SyncFolder(folder);
+  };
+  TImage image(options.width, options.height);
+  try {
+    for (; written < names.size(); ++written) {
+      CheckStop();
+      TFileSave save(names[written]);
+      renderer.Render(seeds[written], image, options, save);
+      TFileSave* const saves[] = {&save};
+      CommitSaves(saves, false);
+      if (save.Way() == TSaveWay::Replace) folders.insert(save.Folder());
+      if (options.verbose)
+        err << "soramika-render: " << names[written] << ": --seed " << seeds[written] << '\n';
+    }
+  } catch (...) {
+    syncFolders();
+    throw;
+  }
+  syncFolders();
+}
+
 }  // namespace
 
 int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream& err,
-              bool showProgress) {
+              bool showProgress, int pictureOutput) {
   RenderOptions options;
+  options.standardOutput = pictureOutput;
   std::vector<std::string> names;
   const std::string problem = ParseRenderOptions(args, options, names);
   if (!problem.empty()) {
@@ -143,83 +259,43 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
     return 0;
   }
 
-  Draw_Warp_Object warp(0);
-  TStringGrid grid(2, 5);
-  warp.SetupGrid(grid);
-  for (std::size_t row = 0; row < WarpDefaults.size(); ++row)
-    grid.SetCells(1, static_cast<int>(row),
-                  options.texts.empty() ? RegionalDefault(WarpDefaults[row]) : options.texts[row]);
-
   // The picture on standard output leaves the terminal to the progress bar
   // no more.
-  const bool toOutput = options.ToStandardOutput() && !options.count;
-  TProgressBar bar;
-  int shown = -1;
-  if (showProgress && !toOutput) {
-    bar.OnChange = [&] {
-      const int span = bar.Max() - bar.Min();
-      const int width = 40;
-      const int filled = span > 0 ? (bar.Position() - bar.Min()) * width / span : 0;
-      if (filled == shown) return;
-      shown = filled;
-      err << '\r' << '[' << std::string(filled, '#') << std::string(width - filled, ' ') << ']'
-          << std::flush;
-    };
-  }
-  warp.SetProgressBar(&bar);
-
+  TRenderer renderer(options, err, showProgress && !options.ToStandardOutput());
   std::vector<std::uint64_t> seeds;
-  try {
-    // Every name is checked before anything is drawn or written; no file
-    // changes until all of them are complete.
-    std::vector<std::unique_ptr<TFileSave>> pictures;
-    if (!toOutput)
-      for (const std::string& name : names) pictures.push_back(std::make_unique<TFileSave>(name));
-    std::optional<TFileSave> trace;
-    std::optional<TracingEngine> engine;
-    std::optional<TScopedRandomEngine> useEngine;
-    if (options.trace) {
-      trace.emplace(*options.trace);
-      engine.emplace([&](std::string_view line) { trace->Write(Bytes(line)); });
-      useEngine.emplace(*engine);
-    }
+  for (std::size_t i = 0; i < names.size(); ++i)
+    seeds.push_back(options.seed ? *options.seed + i : ClockSeed());
 
-    std::vector<std::uint8_t> outputBytes;
-    TImage image(options.width, options.height);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      seeds.push_back(options.seed ? *options.seed + i : ClockSeed());
-      const TScopedSeedSource seed([s = seeds.back()] { return s; });
-      warp.Draw(grid, image);
-      if (shown >= 0) err << '\r' << std::string(42, ' ') << '\r' << std::flush;
-      shown = -1;
-      TFileSave* save = toOutput ? nullptr : pictures[i].get();
-      Encode(*image.Picture().Bitmap(), options, [&](std::span<const std::uint8_t> bytes) {
-        if (save)
-          save->Write(bytes);
-        else
-          outputBytes.insert(outputBytes.end(), bytes.begin(), bytes.end());
-      });
+  const TStopSignals stop;
+  std::size_t written = 0;
+  const auto failed = [&](const std::string& message, int status) {
+    renderer.progress.Clear();
+    const bool batch = options.count.has_value();
+    err << "soramika-render: " << (batch && written < names.size() ? names[written] + ": " : "")
+        << message << '\n';
+    if (batch)
+      err << "soramika-render: " << written << " of " << names.size() << " pictures written"
+          << (written > 0 ? " (" + names.front() + " .. " + names[written - 1] + "); they stay"
+                          : "")
+          << ".\n";
+    return status;
+  };
+  try {
+    if (options.count) {
+      RenderBatch(renderer, options, names, seeds, written, err);
+    } else {
+      RenderOne(renderer, options, names.front(), seeds.front());
+      written = 1;
+      if (options.verbose)
+        err << "soramika-render: " << (options.ToStandardOutput() ? "standard output" : names[0])
+            << ": --seed " << seeds[0] << '\n';
     }
-    std::vector<TFileSave*> saves;
-    for (const auto& picture : pictures) saves.push_back(picture.get());
-    if (trace) saves.push_back(&*trace);
-    CommitSaves(saves);
-    if (toOutput) {
-      errno = 0;
-      out.write(reinterpret_cast<const char*>(outputBytes.data()),
-                static_cast<std::streamsize>(outputBytes.size()));
-      out.flush();
-      if (!out) throw ESaveWriteError(errno != 0 ? errno : EIO);
-    }
+  } catch (const EStopRequested& e) {
+    return failed(e.Message() + ".", 128 + e.Signal());
   } catch (const Exception& e) {
-    if (shown >= 0) err << '\n';
-    err << "soramika-render: " << Reported(e) << '\n';
-    return 1;
-  }
-  if (options.verbose) {
-    for (std::size_t i = 0; i < names.size(); ++i)
-      err << "soramika-render: " << (toOutput ? "standard output" : names[i]) << ": --seed "
-          << seeds[i] << '\n';
+    return failed(Reported(e), 1);
+  } catch (const std::bad_alloc&) {
+    return failed(std::string("メモリが足りません (") + std::strerror(ENOMEM) + ").", 1);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/render/RenderOptions.h"
 
 #include <charconv>
+#include <map>
 
 #include "app/render/NamePattern.h"
 #include "platform/FileWriter.h"
@@ -106,6 +107,29 @@ std::string Parse(std::span<const std::string> args, RenderOptions& o) {
 }
 
 
+// Two outputs that reach one file or descriptor would write over each other:
+// the trace and the picture, or two pictures of a batch. Names that lead
+// nowhere yet are told apart when they are opened.
+std::string CheckDistinct(const RenderOptions& o, const std::vector<std::string>& names) {
+  const auto identity = [&](const std::string& name) {
+    return o.ToStandardOutput() ? DescriptorIdentity(o.standardOutput) : SaveTargetIdentity(name);
+  };
+  if (o.trace) {
+    const auto trace = SaveTargetIdentity(*o.trace);
+    if (trace && trace == identity(names.front())) return "--trace and -o name the same file";
+  }
+  std::map<std::string, std::size_t> seen;
+  for (std::size_t i = 0; i < names.size() && names.size() > 1; ++i) {
+    const auto id = identity(names[i]);
+    if (!id) continue;
+    const auto [at, added] = seen.emplace(*id, i);
+    if (!added)
+      return "-o names one file for two pictures: '" + names[at->second] + "' and '" + names[i] +
+             "'";
+  }
+  return {};
+}
+
 // What the options ask for beyond each one alone; returns the error to
 // report, or an empty string.
 std::string CheckCombination(const RenderOptions& o, std::vector<std::string>& names) {
@@ -117,12 +141,10 @@ std::string CheckCombination(const RenderOptions& o, std::vector<std::string>& n
     const auto pattern = TNamePattern::Parse(o.output, problem);
     if (!pattern) return problem;
     for (int i = 0; i < *o.count; ++i) names.push_back(pattern->Name(static_cast<unsigned>(i)));
-    return {};
+  } else {
+    names.push_back(o.output);
   }
-  if (o.trace && !o.ToStandardOutput() && SameSaveTarget(*o.trace, o.output))
-    return "--trace and -o name the same file";
-  names.push_back(o.output);
-  return {};
+  return CheckDistinct(o, names);
 }
 
 }  // namespace

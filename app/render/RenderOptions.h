@@ -21,6 +21,8 @@ struct RenderOptions {
   bool verbose = false;
   bool help = false;
   bool version = false;
+  // The descriptor "-" stands for.
+  int standardOutput = 1;
 
   // -o - : the picture goes to standard output.
   bool ToStandardOutput() const { return output == "-"; }

@@ -1,4 +1,3 @@
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "app/render/RenderCommand.h"
+#include "app/render/StopSignals.h"
 #include "platform/Conversions.h"
 #include "platform/Locale.h"
 
@@ -18,13 +18,13 @@ int main(int argc, char** argv) {
 
   // A reader of standard output that leaves is a write error, reported.
   std::signal(SIGPIPE, SIG_IGN);
-  // A batch holds every picture's file open until all are complete.
-  rlimit files{};
-  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-    files.rlim_cur = files.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &files);
-  }
-
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return RunRender(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  const int status = RunRender(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  // Stopped by a signal: the files are as they were or complete; the
+  // program ends as the signal would have ended it.
+  if (const int signal = StopSignal(); signal != 0) {
+    std::cerr.flush();
+    EndBySignal(signal);
+  }
+  return status;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,10 +26,19 @@ namespace {
 
 class RenderOutputsTest : public ::testing::Test {
  protected:
+  // Standard output is a file of no name, read back into out_.
   int Run(std::vector<std::string> args, bool showProgress = false) {
     out_.str("");
     err_.str("");
-    return RunRender(args, out_, err_, showProgress);
+    const int output = ::memfd_create("standard output", MFD_CLOEXEC);
+    const int status = RunRender(args, out_, err_, showProgress, output);
+    std::string bytes;
+    char chunk[65536];
+    for (ssize_t n, at = 0; (n = ::pread(output, chunk, sizeof chunk, at)) > 0; at += n)
+      bytes.append(chunk, static_cast<std::size_t>(n));
+    ::close(output);
+    out_ << bytes;
+    return status;
   }
   std::string Path(const std::string& name) const { return folder_.Path(name); }
   std::string Read(const std::string& name) const { return TempFolder::Read(Path(name)); }
