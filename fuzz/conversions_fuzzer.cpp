@@ -1,5 +1,6 @@
-// StrToFloat and StrToInt on arbitrary bytes, with "." and "," as the decimal
-// separator, against a plain reference reader of the accepted forms.
+// StrToFloat and StrToInt on arbitrary bytes, with ".", "," and the two bytes
+// of "٫" (U+066B, ps_AF) as the decimal separator, against a plain reference
+// reader of the accepted forms.
 
 #include <locale.h>
 
@@ -27,7 +28,7 @@ int HexValue(char c) {
 
 // The exact decimal value, rounded to extended precision by the C library's
 // reader under the "C" locale; nothing when the text is no real number.
-std::optional<long double> ReferenceReal(const std::string& t, char separator) {
+std::optional<long double> ReferenceReal(const std::string& t, const std::string& separator) {
   std::size_t i = 0;
   const std::size_t n = t.size();
   while (i < n && t[i] == ' ') ++i;
@@ -36,12 +37,14 @@ std::optional<long double> ReferenceReal(const std::string& t, char separator) {
   std::string digits;
   std::size_t fractionDigits = 0;
   bool separatorSeen = false;
-  for (; i < n; ++i) {
+  while (i < n) {
     if (IsDigit(t[i])) {
       digits.push_back(t[i]);
       if (separatorSeen) ++fractionDigits;
-    } else if (t[i] == separator && !separatorSeen) {
+      ++i;
+    } else if (!separatorSeen && t.compare(i, separator.size(), separator) == 0) {
       separatorSeen = true;
+      i += separator.size();
     } else {
       break;
     }
@@ -120,7 +123,7 @@ std::string Show(long double v) {
   return buffer;
 }
 
-void CheckReal(const std::string& text, char separator) {
+void CheckReal(const std::string& text, const std::string& separator) {
   SetDecimalSeparator(separator);
   const std::optional<long double> expected = ReferenceReal(text, separator);
   std::optional<long double> actual;
@@ -130,14 +133,13 @@ void CheckReal(const std::string& text, char separator) {
     if (e.Message() != "'" + text + "' は浮動小数点数ではありません")
       Mismatch("StrToFloat message", text, e.Message());
   }
-  const std::string sep(1, separator);
   if (expected.has_value() != actual.has_value())
     Mismatch("StrToFloat", text,
-             "separator " + sep + ": reference " + (expected ? Show(*expected) : "refuses") +
+             "separator " + separator + ": reference " + (expected ? Show(*expected) : "refuses") +
                  ", implementation " + (actual ? Show(*actual) : "refuses"));
   if (expected && (*expected != *actual || std::signbit(*expected) != std::signbit(*actual)))
     Mismatch("StrToFloat", text,
-             "separator " + sep + ": reference " + Show(*expected) + ", implementation " +
+             "separator " + separator + ": reference " + Show(*expected) + ", implementation " +
                  Show(*actual));
 }
 
@@ -160,8 +162,9 @@ void CheckInt(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  CheckReal(text, '.');
-  CheckReal(text, ',');
+  CheckReal(text, ".");
+  CheckReal(text, ",");
+  CheckReal(text, "٫");  // U+066B: D9 AB
   CheckInt(text);
   return 0;
 }

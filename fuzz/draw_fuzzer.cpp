@@ -41,7 +41,7 @@ bool IsConversionMessage(const std::string& message, const std::vector<std::stri
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  SetDecimalSeparator((data[0] & 1) ? ',' : '.');
+  SetDecimalSeparator((data[0] & 1) ? "," : ".");
   std::vector<std::string> texts(WarpDefaults.begin(), WarpDefaults.end());
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::size_t start = 0;

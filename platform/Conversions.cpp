@@ -10,12 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/Exceptions.h"
 
 namespace {
 
-char g_separator = '.';
+std::string g_separator = ".";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -62,7 +63,7 @@ std::optional<long double> RoundToExtended(std::string_view digits, std::int64_t
   return value;
 }
 
-std::optional<long double> ParseFloat(std::string_view text, char separator) {
+std::optional<long double> ParseFloat(std::string_view text, std::string_view separator) {
   std::size_t pos = SkipSpaces(text, 0);
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
@@ -71,13 +72,15 @@ std::optional<long double> ParseFloat(std::string_view text, char separator) {
   std::int64_t integerDigits = 0;
   bool seenSeparator = false;
   bool seenMantissa = false;
-  for (; pos < text.size(); ++pos) {
+  while (pos < text.size()) {
     const char c = text[pos];
     if (IsDigit(c)) {
       digits.push_back(c);
       if (!seenSeparator) ++integerDigits;
-    } else if (c == separator && !seenSeparator) {
+      ++pos;
+    } else if (!seenSeparator && !separator.empty() && text.substr(pos).starts_with(separator)) {
       seenSeparator = true;
+      pos += separator.size();
     } else {
       break;
     }
@@ -157,8 +160,8 @@ std::optional<std::int32_t> ParseInt(std::string_view text) {
 
 }  // namespace
 
-char DecimalSeparator() { return g_separator; }
-void SetDecimalSeparator(char separator) { g_separator = separator; }
+std::string DecimalSeparator() { return g_separator; }
+void SetDecimalSeparator(std::string separator) { g_separator = std::move(separator); }
 
 long double StrToFloat(const std::string& text) {
   const std::optional<long double> value = ParseFloat(text, g_separator);

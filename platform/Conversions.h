@@ -6,10 +6,12 @@
 // Text-to-number conversions of the class library, independent of the
 // process locale. Failures raise EConvertError with the message the user sees.
 
-// The decimal separator that StrToFloat accepts; "." until the program sets it
-// from the user's regional settings.
-char DecimalSeparator();
-void SetDecimalSeparator(char separator);
+// The decimal separator that StrToFloat accepts, in UTF-8: one or more bytes,
+// matched as a whole ("٫" is two bytes; its first byte alone is no
+// separator). "." until the program sets it from the user's regional settings.
+// An empty separator accepts none: only texts without one are numbers.
+std::string DecimalSeparator();
+void SetDecimalSeparator(std::string separator);
 
 // Leading and trailing spaces (' ' only), an optional sign, digits with at
 // most one separator (the separator alone reads as 0), an optional exponent:

@@ -87,14 +87,15 @@ constexpr const char* kHelp =
     "changed); 2 bad usage.\n";
 
 // The drawing's default text as a number, written with the regional
-// separator: its own texts are written with a "." and would be refused where
-// the separator is a comma.
+// separator (the whole of it: "٫" is two bytes): its own texts are written
+// with a "." and would be refused where the separator is another.
 std::string RegionalDefault(std::string_view text) {
   long double value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
   char digits[64];
   std::string out(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-  std::replace(out.begin(), out.end(), '.', DecimalSeparator());
+  if (const std::size_t point = out.find('.'); point != std::string::npos)
+    out.replace(point, 1, DecimalSeparator());
   return out;
 }
 

@@ -188,21 +188,27 @@ TEST_F(RenderCommandTest, UsageErrorsHelpAndVersion) {
   EXPECT_NE(out_.str().find("--trace FILE"), std::string::npos);
 }
 
-// Where the separator is a comma the defaults still draw; texts given are
-// read with the comma.
-TEST_F(RenderCommandTest, TheDefaultsDrawWithACommaSeparator) {
+// Where the separator is another, a comma or the two bytes of "٫" (U+066B,
+// ps_AF), the defaults still draw; texts given are read with that separator.
+TEST_F(RenderCommandTest, TheDefaultsDrawWithAnotherSeparator) {
   ASSERT_EQ(Run({"--seed", "5", "-o", Path("point.bmp")}), 0);
-  SetDecimalSeparator(',');
-  const int defaults = Run({"--seed", "5", "-o", Path("comma.bmp")});
-  const int comma = Run({"--seed", "5", "-o", Path("typed.bmp"), "2", "2", "3", "3", "1,1"});
-  const int point = Run({"--seed", "5", "-o", Path("x.bmp"), "2", "2", "3", "3", "1.1"});
-  const std::string refused = err_.str();
-  SetDecimalSeparator('.');
-  EXPECT_EQ(defaults, 0);
-  EXPECT_EQ(comma, 0);
-  EXPECT_EQ(point, 1);
-  EXPECT_EQ(refused, "soramika-render: '1.1' は浮動小数点数ではありません.\n");
-  EXPECT_TRUE(Read(Path("comma.bmp")) == Read(Path("point.bmp")));
-  EXPECT_TRUE(Read(Path("typed.bmp")) == Read(Path("point.bmp")));
-  EXPECT_FALSE(fs::exists(Path("x.bmp")));
+  for (const std::string separator : {",", "٫"}) {
+    SCOPED_TRACE("separator: " + separator);
+    SetDecimalSeparator(separator);
+    const int defaults = Run({"--seed", "5", "-o", Path("defaults.bmp")});
+    const int typed =
+        Run({"--seed", "5", "-o", Path("typed.bmp"), "2", "2", "3", "3", "1" + separator + "1"});
+    const int point = Run({"--seed", "5", "-o", Path("x.bmp"), "2", "2", "3", "3", "1.1"});
+    const std::string refused = err_.str();
+    SetDecimalSeparator(".");
+    EXPECT_EQ(defaults, 0);
+    EXPECT_EQ(typed, 0);
+    EXPECT_EQ(point, 1);
+    EXPECT_EQ(refused, "soramika-render: '1.1' は浮動小数点数ではありません.\n");
+    EXPECT_TRUE(Read(Path("defaults.bmp")) == Read(Path("point.bmp")));
+    EXPECT_TRUE(Read(Path("typed.bmp")) == Read(Path("point.bmp")));
+    EXPECT_FALSE(fs::exists(Path("x.bmp")));
+    fs::remove(Path("defaults.bmp"));
+    fs::remove(Path("typed.bmp"));
+  }
 }

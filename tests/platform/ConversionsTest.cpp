@@ -43,11 +43,11 @@ void ExpectFloat(const std::string& text, std::optional<long double> expected) {
 
 class ConversionTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetDecimalSeparator('.'); }
+  void TearDown() override { SetDecimalSeparator("."); }
 };
 
 struct FloatCase {
-  const char* text;
+  std::string text;
   std::optional<long double> value;
 };
 
@@ -107,13 +107,57 @@ TEST_F(ConversionTest, RealFormsWithPoint) {
   for (const FloatCase& c : cases) ExpectFloat(c.text, c.value);
 }
 
-TEST_F(ConversionTest, RealFormsWithComma) {
-  SetDecimalSeparator(',');
-  const FloatCase cases[] = {
-      {"1,1", 1.1L}, {" -2,5e1 ", -25.0L}, {",", 0.0L}, {"7", 7.0L},
-      {"1.1", kRefused}, {".", kRefused}, {"1,2,3", kRefused}, {"1,1.", kRefused},
+// The same grammar with another separator, one byte or more: a separator of
+// several bytes is matched whole, and a part of it is no separator.
+TEST_F(ConversionTest, RealFormsWithOtherSeparators) {
+  const std::string first = "\xD9", second = "\xAB";  // the two bytes of "٫" in UTF-8
+  struct SeparatorCases {
+    std::string separator;
+    std::vector<FloatCase> cases;
   };
-  for (const FloatCase& c : cases) ExpectFloat(c.text, c.value);
+  const SeparatorCases tables[] = {
+      {",",
+       {
+           {"1,1", 1.1L},
+           {" -2,5e1 ", -25.0L},
+           {",", 0.0L},
+           {"7", 7.0L},
+           {"1.1", kRefused},
+           {".", kRefused},
+           {"1,2,3", kRefused},
+           {"1,1.", kRefused},
+       }},
+      {"٫",  // U+066B, the separator of ps_AF
+       {
+           {"1٫5", 1.5L},
+           {"1٫1", 1.1L},
+           {" -2٫5e1 ", -25.0L},
+           {"٫", 0.0L},
+           {"-٫", -0.0L},
+           {"٫5", 0.5L},
+           {"5٫", 5.0L},
+           {"7", 7.0L},
+           {"1.5", kRefused},
+           {"1,5", kRefused},
+           {".", kRefused},
+           {"1" + first, kRefused},  // half a separator
+           {"1" + first + "5", kRefused},
+           {"1" + second + "5", kRefused},
+           {first, kRefused},
+           {second + first, kRefused},
+           {"1٬5", kRefused},  // U+066C, the Arabic thousands separator: D9 AC
+           {"1٫٫5", kRefused},
+           {"1٫5٫", kRefused},
+           {"1٫" + second + "5", kRefused},
+           {"1٫5.", kRefused},
+       }},
+  };
+  for (const SeparatorCases& table : tables) {
+    SCOPED_TRACE("separator: " + table.separator);
+    SetDecimalSeparator(table.separator);
+    EXPECT_EQ(DecimalSeparator(), table.separator);
+    for (const FloatCase& c : table.cases) ExpectFloat(c.text, c.value);
+  }
 }
 
 TEST_F(ConversionTest, HugeDigitCountsAndExponents) {

@@ -188,12 +188,15 @@ TEST(RegionalSettings, DecimalSeparatorIsReadAgainOnALocaleChange) {
     const char* lcAll;
     const char* lcNumeric;
     const char* lang;
-    char separator;
+    std::string separator;
   };
   const std::vector<Case> cases = {
-      {"de_DE.UTF-8", "", "", ','}, {"", "fr_FR.UTF-8", "en_US.UTF-8", ','},
-      {"", "", "ja_JP.UTF-8", '.'}, {"C", "de_DE", "", '.'},
-      {"", "", "", '.'},
+      {"de_DE.UTF-8", "", "", ","},
+      {"", "fr_FR.UTF-8", "en_US.UTF-8", ","},
+      {"", "", "ja_JP.UTF-8", "."},
+      {"C", "de_DE", "", "."},
+      {"", "ps_AF.UTF-8", "de_DE", "٫"},  // U+066B: two bytes
+      {"", "", "", "."},
   };
   const auto set = [](const char* name, const char* value) {
     if (*value)
