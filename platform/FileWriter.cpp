@@ -17,8 +17,8 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -110,9 +110,9 @@ int OwnDescriptor(const std::string& path) {
   char real[PATH_MAX], self[PATH_MAX];
   if (!::realpath(FolderOf(path).c_str(), real) || !::realpath("/proc/self", self)) return -1;
   const std::string folder = real, mine = self;
-  const bool ours = folder == mine + "/fd" || (folder.starts_with(mine + "/task/") &&
-                                               folder.ends_with("/fd") &&
-                                               folder.find('/', mine.size() + 6) + 3 == folder.size());
+  const bool ours =
+      folder == mine + "/fd" || (folder.starts_with(mine + "/task/") && folder.ends_with("/fd") &&
+                                 folder.find('/', mine.size() + 6) + 3 == folder.size());
   if (!ours) return -1;
   const std::string base = BaseOf(path);
   int fd = -1;
@@ -138,8 +138,7 @@ std::pair<TTarget, int> Resolve(const std::string& name) {
   TTarget target;
   target.path = name;
   for (int links = 0;; ++links) {
-    if (::lstat(target.path.c_str(), &target.st) != 0)
-      return {target, errno == ENOENT ? 0 : errno};
+    if (::lstat(target.path.c_str(), &target.st) != 0) return {target, errno == ENOENT ? 0 : errno};
     if (!S_ISLNK(target.st.st_mode)) {
       target.exists = true;
       return {target, 0};

@@ -124,12 +124,12 @@ class TFileSave {
   std::string path_;  // where the bytes go, links resolved
   std::string base_;  // the last part of path_
   TSaveWay way_ = TSaveWay::Replace;
-  int folder_ = -1;          // the folder of path_ (O_PATH), for the temporary and the rename
-  int fd_ = -1;              // the temporary, the target, or the duplicated descriptor
-  bool unnamed_ = false;     // the temporary has no name yet
-  std::string temporary_;    // the temporary's name in the folder once it has one
-  off_t oldSize_ = 0;        // an in-place rewrite: the old file's length
-  bool readable_ = true;     // an in-place rewrite: the new bytes can be read back from the tail
+  int folder_ = -1;           // the folder of path_ (O_PATH), for the temporary and the rename
+  int fd_ = -1;               // the temporary, the target, or the duplicated descriptor
+  bool unnamed_ = false;      // the temporary has no name yet
+  std::string temporary_;     // the temporary's name in the folder once it has one
+  off_t oldSize_ = 0;         // an in-place rewrite: the old file's length
+  bool readable_ = true;      // an in-place rewrite: the new bytes can be read back from the tail
   bool overwriting_ = false;  // an in-place rewrite: the old bytes are being overwritten
   std::vector<std::uint8_t> held_;  // an unreadable rewrite's bytes until Finish
   std::size_t staged_ = 0;

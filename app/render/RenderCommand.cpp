@@ -7,15 +7,15 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <set>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "app/render/GifEncoder.h"
 #include "app/render/IndexedPicture.h"
+#include "app/render/PngEncoder.h"
 #include "app/render/RenderOptions.h"
 #include "app/render/StopSignals.h"
-#include "app/render/PngEncoder.h"
 #include "app/render/TracingEngine.h"
 #include "drawing/DWarp.h"
 #include "platform/BmpFile.h"
@@ -161,9 +161,9 @@ struct TRenderer {
       : warp(0), grid(2, 5), progress(bar, err, showProgress) {
     warp.SetupGrid(grid);
     for (std::size_t row = 0; row < WarpDefaults.size(); ++row)
-      grid.SetCells(1, static_cast<int>(row), options.texts.empty()
-                                                  ? RegionalDefault(WarpDefaults[row])
-                                                  : options.texts[row]);
+      grid.SetCells(
+          1, static_cast<int>(row),
+          options.texts.empty() ? RegionalDefault(WarpDefaults[row]) : options.texts[row]);
     warp.SetProgressBar(&bar);
   }
 

@@ -38,7 +38,8 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   const auto w = std::from_chars(text.data(), end, width);
   if (w.ec != std::errc() || w.ptr == end || *w.ptr != 'x') return false;
   const auto h = std::from_chars(w.ptr + 1, end, height);
-  if (h.ec != std::errc() || h.ptr != end || w.ptr == text.data() || h.ptr == w.ptr + 1) return false;
+  if (h.ec != std::errc() || h.ptr != end || w.ptr == text.data() || h.ptr == w.ptr + 1)
+    return false;
   return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide &&
          std::int64_t{width} * height <= kMaxPixels;
 }
@@ -57,8 +58,8 @@ std::string Parse(std::span<const std::string> args, RenderOptions& o) {
       std::string v;
       if (!value(v)) return arg + " needs a number";
       into = ParseCount(v, max);
-      if (!into) return arg + " takes a whole number from 1 to " + std::to_string(max) + ", not '" +
-                        v + "'";
+      if (!into)
+        return arg + " takes a whole number from 1 to " + std::to_string(max) + ", not '" + v + "'";
       return std::string();
     };
     std::string v, problem;
@@ -105,7 +106,6 @@ std::string Parse(std::span<const std::string> args, RenderOptions& o) {
     return "give all five value texts or none, not " + std::to_string(o.texts.size());
   return {};
 }
-
 
 // Two outputs that reach one file or descriptor would write over each other:
 // the trace and the picture, or two pictures of a batch. Names that lead

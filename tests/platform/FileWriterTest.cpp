@@ -1,11 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -206,17 +206,26 @@ void Link(const TempFolder& f, const std::string& to, const std::string& name) {
 
 TEST_F(FileWriterTest, EachKindOfNameKeepsWhatItIs) {
   RunCases({
-      {"a new name: a new file", [](const TempFolder&, auto&) {}, "new.bmp", Outcome::Saved, 0,
+      {"a new name: a new file",
+       [](const TempFolder&, auto&) {},
+       "new.bmp",
+       Outcome::Saved,
+       0,
        {{"new.bmp", Kind::File, kNew}}},
       {"a file with one link: replaced by the new file",
-       [](const TempFolder& f, auto&) { Old(f, "old.bmp"); }, "old.bmp", Outcome::Saved, 0,
+       [](const TempFolder& f, auto&) { Old(f, "old.bmp"); },
+       "old.bmp",
+       Outcome::Saved,
+       0,
        {{"old.bmp", Kind::File, kNew, 1, false}}},
       {"a link: the file it names is saved, the link stays",
        [](const TempFolder& f, auto&) {
          Old(f, "real.bmp");
          Link(f, "real.bmp", "link.bmp");
        },
-       "link.bmp", Outcome::Saved, 0,
+       "link.bmp",
+       Outcome::Saved,
+       0,
        {{"link.bmp", Kind::Link, "real.bmp"}, {"real.bmp", Kind::File, kNew, 1, false}}},
       {"a link to a link in another folder",
        [](const TempFolder& f, auto&) {
@@ -225,23 +234,34 @@ TEST_F(FileWriterTest, EachKindOfNameKeepsWhatItIs) {
          Link(f, "real.bmp", "sub/inner");
          Link(f, "sub/inner", "outer");
        },
-       "outer", Outcome::Saved, 0,
+       "outer",
+       Outcome::Saved,
+       0,
        {{"outer", Kind::Link, "sub/inner"},
         {"sub", Kind::Folder, ""},
         {"sub/inner", Kind::Link, "real.bmp"},
         {"sub/real.bmp", Kind::File, kNew, 1, false}}},
       {"a dangling link: the file it names is created",
-       [](const TempFolder& f, auto&) { Link(f, "made.bmp", "dangling"); }, "dangling",
-       Outcome::Saved, 0, {{"dangling", Kind::Link, "made.bmp"}, {"made.bmp", Kind::File, kNew}}},
+       [](const TempFolder& f, auto&) { Link(f, "made.bmp", "dangling"); },
+       "dangling",
+       Outcome::Saved,
+       0,
+       {{"dangling", Kind::Link, "made.bmp"}, {"made.bmp", Kind::File, kNew}}},
       {"a dangling link into a missing folder",
-       [](const TempFolder& f, auto&) { Link(f, "missing/made.bmp", "dangling"); }, "dangling",
-       Outcome::CreateError, ENOENT, {{"dangling", Kind::Link, "missing/made.bmp"}}},
+       [](const TempFolder& f, auto&) { Link(f, "missing/made.bmp", "dangling"); },
+       "dangling",
+       Outcome::CreateError,
+       ENOENT,
+       {{"dangling", Kind::Link, "missing/made.bmp"}}},
       {"a link loop",
        [](const TempFolder& f, auto&) {
          Link(f, "b", "a");
          Link(f, "a", "b");
        },
-       "a", Outcome::CreateError, ELOOP, {{"a", Kind::Link, "b"}, {"b", Kind::Link, "a"}}},
+       "a",
+       Outcome::CreateError,
+       ELOOP,
+       {{"a", Kind::Link, "b"}, {"b", Kind::Link, "a"}}},
       {"a FIFO with a reader: written to, never replaced",
        [](const TempFolder& f, std::vector<int>& fds) {
          ::mkfifo(f.Path("fifo").c_str(), 0644);
@@ -251,28 +271,44 @@ TEST_F(FileWriterTest, EachKindOfNameKeepsWhatItIs) {
          // reader does not meet the end before the save's writer comes.
          fds = {r, ::open(f.Path("fifo").c_str(), O_WRONLY)};
        },
-       "fifo", Outcome::Saved, 0, {{"fifo", Kind::Fifo, ""}}, kNew},
+       "fifo",
+       Outcome::Saved,
+       0,
+       {{"fifo", Kind::Fifo, ""}},
+       kNew},
       {"a FIFO without a reader: refused at once",
-       [](const TempFolder& f, auto&) { ::mkfifo(f.Path("fifo").c_str(), 0644); }, "fifo",
-       Outcome::CreateError, ENXIO, {{"fifo", Kind::Fifo, ""}}},
+       [](const TempFolder& f, auto&) { ::mkfifo(f.Path("fifo").c_str(), 0644); },
+       "fifo",
+       Outcome::CreateError,
+       ENXIO,
+       {{"fifo", Kind::Fifo, ""}}},
       {"a socket with a listener: written to, never replaced",
        [](const TempFolder& f, std::vector<int>& fds) {
          const int s = BoundSocket(f.Path("sock"));
          ASSERT_EQ(::listen(s, 1), 0);
          fds.push_back(s);
        },
-       "sock", Outcome::Saved, 0, {{"sock", Kind::Socket, ""}}, kNew},
+       "sock",
+       Outcome::Saved,
+       0,
+       {{"sock", Kind::Socket, ""}},
+       kNew},
       {"a socket nobody listens on",
        [](const TempFolder& f, std::vector<int>& fds) {
          fds = {-1, BoundSocket(f.Path("sock"))};
        },
-       "sock", Outcome::CreateError, ECONNREFUSED, {{"sock", Kind::Socket, ""}}},
+       "sock",
+       Outcome::CreateError,
+       ECONNREFUSED,
+       {{"sock", Kind::Socket, ""}}},
       {"a file with two links: rewritten in place, both names hold the new bytes",
        [](const TempFolder& f, auto&) {
          Old(f, "a.bmp");
          fs::create_hard_link(f.Path("a.bmp"), f.Path("b.bmp"));
        },
-       "a.bmp", Outcome::Saved, 0,
+       "a.bmp",
+       Outcome::Saved,
+       0,
        {{"a.bmp", Kind::File, kNew, 2, true}, {"b.bmp", Kind::File, kNew, 2, true}}},
       {"a link into /proc to a pipe, as /dev/stdout is: written to",
        [](const TempFolder& f, std::vector<int>& fds) {
@@ -281,18 +317,144 @@ TEST_F(FileWriterTest, EachKindOfNameKeepsWhatItIs) {
          fds = {ends[0], MoveTo(ends[1], 901)};
          Link(f, "/proc/self/fd/901", "stdout");
        },
-       "stdout", Outcome::Saved, 0, {{"stdout", Kind::Link, "/proc/self/fd/901"}}, kNew},
+       "stdout",
+       Outcome::Saved,
+       0,
+       {{"stdout", Kind::Link, "/proc/self/fd/901"}},
+       kNew},
       {"a link into /proc to a descriptor of our own on a file: written through it",
        [](const TempFolder& f, std::vector<int>& fds) {
          Old(f, "shell.out");
          fds = {-1, MoveTo(::open(f.Path("shell.out").c_str(), O_WRONLY), 902)};
          Link(f, "/proc/self/fd/902", "stdout");
        },
-       "stdout", Outcome::Saved, 0,
+       "stdout",
+       Outcome::Saved,
+       0,
        {{"stdout", Kind::Link, "/proc/self/fd/902"}, {"shell.out", Kind::File, kNew, 1, true}}},
-      {"a folder", [](const TempFolder& f, auto&) { fs::create_directory(f.Path("dir")); }, "dir",
-       Outcome::CreateError, EISDIR, {{"dir", Kind::Folder, ""}}},
+      {"a folder",
+       [](const TempFolder& f, auto&) { fs::create_directory(f.Path("dir")); },
+       "dir",
+       Outcome::CreateError,
+       EISDIR,
+       {{"dir", Kind::Folder, ""}}},
   });
+}
+
+// A descriptor of our own is written through as `cat > /dev/stdout` writes:
+// at its offset, after what an appending descriptor's file holds, never
+// truncating what lies beyond.
+TEST_F(FileWriterTest, OwnDescriptorsAreWrittenAtTheirOffset) {
+  const std::string longOld(300000, 'o');
+  const auto open = [](const TempFolder& f, const char* name, int flags, off_t at) {
+    const int fd = ::open(f.Path(name).c_str(), flags);
+    ::lseek(fd, at, SEEK_SET);
+    return fd;
+  };
+  RunCases({
+      {"an appending descriptor: after the old bytes",
+       [&](const TempFolder& f, std::vector<int>& fds) {
+         Old(f, "log.txt");
+         fds = {-1, MoveTo(open(f, "log.txt", O_WRONLY | O_APPEND, 0), 903)};
+         Link(f, "/proc/self/fd/903", "stdout");
+       },
+       "stdout",
+       Outcome::Saved,
+       0,
+       {{"stdout", Kind::Link, "/proc/self/fd/903"},
+        {"log.txt", Kind::File, kOld + kNew, 1, true}}},
+      {"a descriptor at an offset: from there on, the rest kept",
+       [&](const TempFolder& f, std::vector<int>& fds) {
+         TempFolder::Write(f.Path("out.bin"), longOld);
+         fds = {-1, MoveTo(open(f, "out.bin", O_WRONLY, 4), 904)};
+         Link(f, "/dev/fd/904", "fd");
+       },
+       "fd",
+       Outcome::Saved,
+       0,
+       {{"fd", Kind::Link, "/dev/fd/904"},
+        {"out.bin", Kind::File, longOld.substr(0, 4) + kNew + longOld.substr(4 + kNew.size()), 1,
+         true}}},
+      {"a descriptor open for reading only",
+       [&](const TempFolder& f, std::vector<int>& fds) {
+         Old(f, "in.txt");
+         fds = {-1, MoveTo(open(f, "in.txt", O_RDONLY, 0), 905)};
+         Link(f, "/proc/self/fd/905", "stdin");
+       },
+       "stdin",
+       Outcome::CreateError,
+       EBADF,
+       {{"stdin", Kind::Link, "/proc/self/fd/905"}, {"in.txt", Kind::File, kOld}}},
+  });
+}
+
+// The save of an own descriptor by its number, as the renderer's "-o -".
+TEST_F(FileWriterTest, ADescriptorGivenByNumberIsWrittenThrough) {
+  TempFolder::Write(Path("out"), "HEADER\n");
+  const int fd = ::open(Path("out").c_str(), O_WRONLY | O_APPEND);
+  {
+    TFileSave save(fd, "-");
+    EXPECT_EQ(save.Way(), TSaveWay::Descriptor);
+    save.Write(Bytes(kNew));
+    save.Commit();
+  }
+  EXPECT_EQ(::write(fd, "TRAILER\n", 8), 8);  // the descriptor stays open
+  ::close(fd);
+  EXPECT_TRUE(TempFolder::Read(Path("out")) == "HEADER\n" + kNew + "TRAILER\n");
+}
+
+// The kernel follows 40 links in a row; a save follows as many, and refuses
+// the 41st as the kernel would.
+TEST_F(FileWriterTest, AChainOfFortyLinksIsFollowedAndOfFortyOneRefused) {
+  for (const int links : {40, 41}) {
+    SCOPED_TRACE(links);
+    for (const auto& e : fs::directory_iterator(folder_.Dir())) fs::remove_all(e.path());
+    Old(folder_, "real.bmp");
+    std::string to = "real.bmp";
+    for (int i = 1; i <= links; ++i) {
+      const std::string name = "l" + std::to_string(i);
+      Link(folder_, to, name);
+      to = name;
+    }
+    const int kernel = ::open(Path(to).c_str(), O_RDONLY);
+    const int kernelError = kernel < 0 ? errno : 0;
+    if (kernel >= 0) ::close(kernel);
+    int reason = 0;
+    try {
+      WriteFile(Path(to), Bytes(kNew));
+    } catch (const ESaveCreateError& e) {
+      reason = e.Reason();
+    }
+    EXPECT_EQ(reason, links == 40 ? 0 : ELOOP);
+    EXPECT_EQ(reason, kernelError);
+    EXPECT_EQ(TempFolder::Read(Path("real.bmp")) == kNew, links == 40);
+  }
+}
+
+// An old file longer than the new bytes, rewritten in place: nothing of its
+// tail stays. The file is flushed to the disk after its last write.
+TEST_F(FileWriterTest, ARewriteInPlaceIsCutToTheNewLengthAndFlushed) {
+  TempFolder::Write(Path("old.bmp"), std::string(300000, 'o'));
+  fs::create_hard_link(Path("old.bmp"), Path("other.bmp"));
+  std::vector<std::string> calls;
+  TScopedSaveCalls record(TSaveCalls{[&](int fd, const void* data, std::size_t size) {
+                                       calls.push_back("write");
+                                       return ::write(fd, data, size);
+                                     },
+                                     [&](int fd) {
+                                       calls.push_back("close");
+                                       return ::close(fd);
+                                     },
+                                     false,
+                                     [&](int fd) {
+                                       calls.push_back("fsync");
+                                       return ::fsync(fd);
+                                     }});
+  WriteFile(Path("old.bmp"), Bytes("short"));
+  EXPECT_EQ(TempFolder::Read(Path("other.bmp")), "short");
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+            (std::vector<std::string>{"fsync", "close"}));
 }
 
 // The reader goes away before the bytes come: the write error, and the
@@ -329,19 +491,28 @@ TEST_F(FileWriterTest, NamesAnOrdinaryUserMayNotReplace) {
          Old(f, "old.bmp");
          readOnlyFolder(f);
        },
-       "old.bmp", Outcome::Saved, 0, {{"old.bmp", Kind::File, kNew, 1, true}}},
+       "old.bmp",
+       Outcome::Saved,
+       0,
+       {{"old.bmp", Kind::File, kNew, 1, true}}},
       {"a new name in a folder we may not write",
        [&](const TempFolder& f, auto&) {
          Old(f, "old.bmp");
          readOnlyFolder(f);
        },
-       "new.bmp", Outcome::CreateError, EACCES, {{"old.bmp", Kind::File, kOld}}},
+       "new.bmp",
+       Outcome::CreateError,
+       EACCES,
+       {{"old.bmp", Kind::File, kOld}}},
       {"a read-only file",
        [](const TempFolder& f, auto&) {
          Old(f, "old.bmp");
          fs::permissions(f.Path("old.bmp"), fs::perms::owner_read);
        },
-       "old.bmp", Outcome::CreateError, EACCES, {{"old.bmp", Kind::File, kOld}}},
+       "old.bmp",
+       Outcome::CreateError,
+       EACCES,
+       {{"old.bmp", Kind::File, kOld}}},
   });
 }
 
@@ -356,32 +527,59 @@ TEST_F(FileWriterTest, DeviceNodesAreWrittenToAndStay) {
     };
   };
   RunCases({
-      {"a device that takes everything (1,3)", node("null", 3), "null", Outcome::Saved, 0,
+      {"a device that takes everything (1,3)",
+       node("null", 3),
+       "null",
+       Outcome::Saved,
+       0,
        {{"null", Kind::CharDevice, "1,3"}}},
-      {"a device that is always full (1,7)", node("full", 7), "full", Outcome::WriteError, ENOSPC,
+      {"a device that is always full (1,7)",
+       node("full", 7),
+       "full",
+       Outcome::WriteError,
+       ENOSPC,
        {{"full", Kind::CharDevice, "1,7"}}},
-      {"a link to a device", [&](const TempFolder& f, auto& fds) {
+      {"a link to a device",
+       [&](const TempFolder& f, auto& fds) {
          node("null", 3)(f, fds);
          Link(f, "null", "link");
        },
-       "link", Outcome::Saved, 0, {{"link", Kind::Link, "null"}, {"null", Kind::CharDevice, "1,3"}}},
+       "link",
+       Outcome::Saved,
+       0,
+       {{"link", Kind::Link, "null"}, {"null", Kind::CharDevice, "1,3"}}},
   });
 }
 
+// Owner and group differ from each other and from ours; the umask would
+// narrow the mode and fchown clears the set-group bit, so each must be given
+// back after the owner.
 TEST_F(FileWriterTest, AnotherUsersFileKeepsItsOwnerGroupAndMode) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can save over another user's file";
-  const std::string target = Path("theirs.bmp");
-  TempFolder::Write(target, kOld);
-  ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chmod(target.c_str(), 02640), 0);
-  WriteFile(target, Bytes(kNew));
-  struct stat st {};
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, 65534u);
-  EXPECT_EQ(st.st_gid, 65534u);
-  EXPECT_EQ(st.st_mode & 07777, 02640u);
-  EXPECT_TRUE(TempFolder::Read(target) == kNew);
-  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"theirs.bmp"});
+  struct Owner {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+  };
+  const mode_t mask = ::umask(077);
+  for (const Owner& o : {Owner{65534, 12345, 0600}, Owner{65534, 12345, 0644},
+                         Owner{65534, 65534, 02640}, Owner{0, 12345, 04755}}) {
+    SCOPED_TRACE(std::to_string(o.uid) + ":" + std::to_string(o.gid) + " " +
+                 std::to_string(o.mode));
+    const std::string target = Path("theirs.bmp");
+    TempFolder::Write(target, kOld);
+    ASSERT_EQ(::chown(target.c_str(), o.uid, o.gid), 0);
+    ASSERT_EQ(::chmod(target.c_str(), o.mode), 0);
+    WriteFile(target, Bytes(kNew));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, o.uid);
+    EXPECT_EQ(st.st_gid, o.gid);
+    EXPECT_EQ(st.st_mode & 07777, o.mode);
+    EXPECT_TRUE(TempFolder::Read(target) == kNew);
+    EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"theirs.bmp"});
+  }
+  ::umask(mask);
 }
 
 // An ordinary user (a child that gives up root) saves over root's file in a
@@ -417,26 +615,32 @@ TEST_F(FileWriterTest, AnOwnerThatCannotBeKeptIsRewrittenInPlace) {
   EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"roots.bmp"});
 }
 
+// Both with an unnamed temporary and with a named one, as on a file system
+// without unnamed files.
 TEST_F(FileWriterTest, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
-  const mode_t mask = ::umask(027);
-  WriteFile(Path("new.bmp"), Bytes("new"));
-  ::umask(mask);
-  TempFolder::Write(Path("old.bmp"), "old contents that are longer");
-  ::chmod(Path("old.bmp").c_str(), 0604);
-  WriteFile(Path("old.bmp"), Bytes("new"));
-  for (const auto& [name, mode] : {std::pair{"new.bmp", 0640u}, std::pair{"old.bmp", 0604u}}) {
-    struct stat st {};
-    ASSERT_EQ(::stat(Path(name).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, mode) << name;
-    EXPECT_EQ(TempFolder::Read(Path(name)), "new");
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+    for (const auto& e : fs::directory_iterator(folder_.Dir())) fs::remove_all(e.path());
+    const TScopedSaveCalls calls(TSaveCalls{{}, {}, named});
+    const mode_t mask = ::umask(027);
+    WriteFile(Path("new.bmp"), Bytes("new"));
+    ::umask(mask);
+    TempFolder::Write(Path("old.bmp"), "old contents that are longer");
+    ::chmod(Path("old.bmp").c_str(), 0604);
+    WriteFile(Path("old.bmp"), Bytes("new"));
+    for (const auto& [name, mode] : {std::pair{"new.bmp", 0640u}, std::pair{"old.bmp", 0604u}}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(Path(name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode) << name;
+      EXPECT_EQ(TempFolder::Read(Path(name)), "new");
+    }
+    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"new.bmp", "old.bmp"}));
   }
-  EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"new.bmp", "old.bmp"}));
 }
 
 TEST_F(FileWriterTest, ShortWritesAreContinued) {
-  TScopedWriteFunction oneByte([](int fd, const void* data, std::size_t) {
-    return ::write(fd, data, 1);
-  });
+  TScopedWriteFunction oneByte(
+      [](int fd, const void* data, std::size_t) { return ::write(fd, data, 1); });
   WriteFile(Path("a"), Bytes("several bytes"));
   EXPECT_EQ(TempFolder::Read(Path("a")), "several bytes");
 }
@@ -480,12 +684,17 @@ TEST_F(FileWriterTest, SameTargetThroughLinksAndSpellings) {
   Link(folder_, "new.bmp", "dangling");
   fs::create_directory(Path("sub"));
   const std::string dir = folder_.Dir().string();
-  for (const auto& [a, b] : {std::pair{"a.bmp", "hard.bmp"}, {"a.bmp", "soft.bmp"},
-                             {"a.bmp", "sub/../a.bmp"}, {"new.bmp", "dangling"},
+  for (const auto& [a, b] : {std::pair{"a.bmp", "hard.bmp"},
+                             {"a.bmp", "soft.bmp"},
+                             {"a.bmp", "sub/../a.bmp"},
+                             {"new.bmp", "dangling"},
                              {"new.bmp", "./new.bmp"}})
     EXPECT_TRUE(SameSaveTarget(dir + "/" + a, dir + "/" + b)) << a << " " << b;
-  for (const auto& [a, b] : {std::pair{"a.bmp", "new.bmp"}, {"new.bmp", "sub/new.bmp"},
-                             {"new.bmp", "other.bmp"}})
+  for (const auto& [a, b] : {std::pair{"a.bmp", "new.bmp"},
+                             {"new.bmp", "sub/new.bmp"},
+                             {"new.bmp", "other.bmp"},
+                             {"missing1/x", "missing2/y"},
+                             {"missing/x", "missing/x"}})
     EXPECT_FALSE(SameSaveTarget(dir + "/" + a, dir + "/" + b)) << a << " " << b;
 }
 

@@ -130,8 +130,8 @@ TEST_F(SaveFaultTest, TheTemporaryIsMadeInTheTargetsFolder) {
     TempFolder::Write(Path("sub/old.bmp"), kOld);
     std::vector<std::string> writtenTo;
     TScopedSaveCalls watch({[&](int fd, const void* data, std::size_t size) {
-                              writtenTo.push_back(fs::read_symlink("/proc/self/fd/" +
-                                                                   std::to_string(fd)));
+                              writtenTo.push_back(
+                                  fs::read_symlink("/proc/self/fd/" + std::to_string(fd)));
                               return ::write(fd, data, size);
                             },
                             {},
@@ -182,10 +182,17 @@ TEST_F(SaveFaultTest, AFailingWriteInPlaceIsTheWriteError) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"old.bmp", "other.bmp"}));
 }
 
+// A write that writes nothing is taken for a full disk.
 TEST_F(SaveFaultTest, AWriteThatWritesNothingIsAnError) {
   WriteOld();
   TScopedWriteFunction stuck([](int, const void*, std::size_t) -> ssize_t { return 0; });
   ExpectWriteError("old.bmp");
+  try {
+    WriteFile(Path("old.bmp"), std::vector<std::uint8_t>(10));
+    ADD_FAILURE() << "saved";
+  } catch (const ESaveWriteError& e) {
+    EXPECT_EQ(e.Reason(), ENOSPC);
+  }
   EXPECT_EQ(Read("old.bmp"), kOld);
   EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
 }
