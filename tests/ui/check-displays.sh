@@ -71,7 +71,9 @@ none)
 x11 | wm)
   command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v xprop >/dev/null ||
     { echo "Xvfb, openbox or xprop is not installed: skipped"; exit 77; }
-  n=$(free_display 50)
+  # Each mode from a number of its own, as ctest runs them side by side and
+  # two could otherwise take the same free number at once.
+  if [ "$mode" = wm ]; then n=$(free_display 60); else n=$(free_display 50); fi
   Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   pids+=($!)
   export DISPLAY=:$n
