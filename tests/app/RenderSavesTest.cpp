@@ -449,22 +449,41 @@ TEST_F(RenderSavesTest, AStopSignalDuringOnePictureLeavesNothing) {
     const int status = Wait(pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << ShellStatus(status);
     EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"err"});
-    const std::string err = Read("err");
-    EXPECT_TRUE(err.empty() || err == "soramika-render: stopped by Terminated.\n") << err;
+    // Long after the start: the program noted the signal and stopped itself.
+    EXPECT_EQ(Read("err"), "soramika-render: stopped by Terminated.\n");
   }
 }
 
-// Few descriptors: a long batch needs no more open at once than one picture.
+// Few descriptors: a long batch needs no more open at once than one picture,
+// whether it makes new files, replaces old ones or rewrites files of two
+// names in place (a descriptor left open a picture would run out before the
+// twentieth).
 TEST_F(RenderSavesTest, ALongBatchRunsWithTwentyDescriptors) {
   if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
-  EXPECT_EQ(Bash("ulimit -n 20 && \"$R\" --count 300 --seed 9 --size 8x8 -o 'w%03d.bmp' 2> err"), 0)
-      << Read("err");
-  EXPECT_EQ(Read("err"), "");
-  const std::vector<std::string> entries = folder_.Entries();
-  ASSERT_EQ(entries.size(), 301u);
-  EXPECT_EQ(entries[0], "err");
-  EXPECT_EQ(entries[300], "w299.bmp");
-  EXPECT_TRUE(Read("w000.bmp") == Picture("9", "8x8"));
+  struct Pass {
+    std::string before;
+    int seed, count;
+  };
+  const Pass passes[] = {
+      {"", 9, 300}, {"", 1000, 40}, {"mkdir links && cp -al w*.bmp links/ && ", 2000, 40}};
+  for (const Pass& p : passes) {
+    const std::string command = p.before + "ulimit -n 20 && \"$R\" --count " +
+                                std::to_string(p.count) + " --seed " + std::to_string(p.seed) +
+                                " --size 8x8 -o 'w%03d.bmp' 2> err";
+    SCOPED_TRACE(command);
+    EXPECT_EQ(Bash(command), 0) << Read("err");
+    EXPECT_EQ(Read("err"), "");
+    const std::vector<std::string> entries = folder_.Entries();
+    ASSERT_EQ(entries.size(), p.before.empty() ? 301u : 302u);
+    EXPECT_EQ(entries.back(), "w299.bmp");
+    char last[32];
+    std::snprintf(last, sizeof last, "w%03d.bmp", p.count - 1);
+    EXPECT_TRUE(Read("w000.bmp") == Picture(std::to_string(p.seed), "8x8"));
+    EXPECT_TRUE(Read(last) == Picture(std::to_string(p.seed + p.count - 1), "8x8"));
+  }
+  // The last pass wrote through both names; the pictures after its count stay.
+  EXPECT_TRUE(Read("links/w039.bmp") == Picture("2039", "8x8"));
+  EXPECT_EQ(fs::hard_link_count(Path("w039.bmp")), 2u);
   EXPECT_TRUE(Read("w299.bmp") == Picture("308", "8x8"));
 }
 
