@@ -11,6 +11,7 @@
 
 #include "app/render/GifEncoder.h"
 #include "app/render/IndexedPicture.h"
+#include "app/render/OutputBudget.h"
 #include "app/render/RenderOptions.h"
 #include "app/render/PngEncoder.h"
 #include "app/render/TracingEngine.h"
@@ -170,6 +171,7 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
 
   std::vector<std::uint64_t> seeds;
   try {
+    CheckOutputBudget(grid, options, names);  // time and space, before any file or drawing
     // Every name is checked before anything is drawn or written; no file
     // changes until all of them are complete.
     std::vector<std::unique_ptr<TFileSave>> pictures;

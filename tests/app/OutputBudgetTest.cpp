@@ -1,0 +1,209 @@
+// The renderer's bound on one picture's time and on its files' space,
+// decided before anything is drawn: against the default values at the same
+// size, format and frames, and against the free space where each file goes.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/render/OutputBudget.h"
+#include "app/render/RenderCommand.h"
+#include "app/render/RenderOptions.h"
+#include "drawing/DWarp.h"
+#include "platform/BmpFile.h"
+#include "platform/FileWriter.h"
+#include "tests/support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTooSlow = "この設定では描画に時間がかかりすぎます";
+
+// What the renderer's check says to the command line: "" when it accepts,
+// else the message it raises.
+std::string Decision(const std::vector<std::string>& args) {
+  RenderOptions options;
+  std::vector<std::string> names;
+  EXPECT_EQ(ParseRenderOptions(args, options, names), "");
+  Draw_Warp_Object warp(0);
+  TStringGrid grid(2, 5);
+  warp.SetupGrid(grid);
+  for (std::size_t row = 0; row < options.texts.size(); ++row)
+    grid.SetCells(1, static_cast<int>(row), options.texts[row]);
+  try {
+    CheckOutputBudget(grid, options, names);
+    return "";
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+}
+
+WarpWork Work(const WarpParameters& p, int width, int height) {
+  return EstimateWarpWork(p, width, height);
+}
+
+class OutputBudgetTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (mounted_) ::umount2(folder_.Dir().c_str(), MNT_DETACH);
+  }
+  // A tmpfs of the given size over the folder; false where mounting is not
+  // allowed.
+  bool MountTmpfs(const std::string& size) {
+    mounted_ = ::geteuid() == 0 &&
+               ::mount("tmpfs", folder_.Dir().c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    return mounted_;
+  }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
+  int Run(const std::vector<std::string>& args) {
+    err_.str("");
+    return RunRender(args, out_, err_, false);
+  }
+
+  TempFolder folder_{"soramika-budget"};
+  bool mounted_ = false;
+  std::ostringstream out_, err_;
+};
+
+}  // namespace
+
+// Thin spokes at speed 167 drew in 2 s at 16384 x 16384 but took 17 s more
+// for the PNG of their busy rows; the default values there take 6.5 s. Each
+// pair is the last accepted value set and the first refused one, bisected
+// with bench/slow_at_size.py, by size and format.
+TEST_F(OutputBudgetTest, ATimeBeyondTwiceTheDefaultsIsRefused) {
+  struct Case {
+    const char* size;
+    const char* name;
+    std::vector<std::string> texts;
+    bool accepted;
+  };
+  const std::vector<std::string> defaults = {"2", "2", "3", "3", "1.1"};
+  const Case cases[] = {
+      {"16384x16384", "x.png", defaults, true},
+      {"16384x16384",
+       "x.png",
+       {"0.05573186779245799", "0", "0.05573186779245799", "0", "167"},
+       false},
+      {"16384x16384", "x.bmp", defaults, true},
+      {"16384x16384", "x.gif", defaults, true},
+      {"640x400", "x.png", {"0.05573186779245799", "0", "0.05573186779245799", "0", "167"}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--size", c.size, "-o", Path(c.name), "--"};
+    args.insert(args.end(), c.texts.begin(), c.texts.end());
+    SCOPED_TRACE(std::string(c.size) + " " + c.name + " " + c.texts[0] + " " + c.texts[4]);
+    const std::string decision = Decision(args);
+    if (c.accepted) {
+      EXPECT_EQ(decision, "");
+    } else {
+      EXPECT_EQ(decision.rfind(kTooSlow, 0), 0u) << decision;
+    }
+  }
+}
+
+// The refusal comes before any file is made: status 1, the message, an empty
+// folder, at once rather than after the drawing.
+TEST_F(OutputBudgetTest, TheRendererRefusesBeforeDrawing) {
+  EXPECT_EQ(Run({"--size", "16384x16384", "-o", Path("x.png"), "--", "0.05573186779245799", "0",
+                 "0.05573186779245799", "0", "167"}),
+            1);
+  EXPECT_EQ(err_.str().rfind("soramika-render: " + kTooSlow, 0), 0u) << err_.str();
+  EXPECT_TRUE(folder_.Entries().empty());
+}
+
+// A BMP's size is exact: the header and rows of 3 bytes a pixel padded to
+// four.
+TEST(OutputBudget, BmpBytesAreExact) {
+  for (const auto& [width, height] : {std::pair{640, 400}, {641, 3}, {1, 1}, {16383, 2}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const TBitmap bitmap(width, height);
+    const OutputCost cost = EstimateOutputCost(Work(WarpParameters{}, width, height),
+                                               TPictureFormat::Bmp, width, height, 1);
+    EXPECT_EQ(cost.bytes, static_cast<long double>(EncodeBmp(bitmap).size()));
+  }
+}
+
+// PNG and GIF sizes bound the files the renderer writes, without being far
+// above them: the colour runs are bounded from the rows the polygons span,
+// about five times the defaults' real runs and twice the spokes'. A GIF's
+// frames each carry the compressed pixels again.
+TEST_F(OutputBudgetTest, PngAndGifBytesBoundTheFiles) {
+  struct Case {
+    const char* size;
+    const char* name;
+    int frames;
+    std::vector<std::string> texts;
+    double slack;  // the most the estimate may exceed the file by
+  };
+  const std::vector<std::string> defaults = {"2", "2", "3", "3", "1.1"};
+  const std::vector<std::string> spokes = {"0.05573186779245799", "0", "0.05573186779245799", "0",
+                                           "167"};
+  const Case cases[] = {
+      {"640x400", "a.png", 0, defaults, 5}, {"1280x800", "a.png", 0, defaults, 5},
+      {"640x400", "a.png", 0, spokes, 3},   {"640x400", "a.gif", 1, defaults, 5},
+      {"640x400", "a.gif", 8, defaults, 5}, {"1280x800", "a.gif", 2, spokes, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--seed", "1", "--size", c.size, "-o", Path(c.name)};
+    if (c.frames > 0) args.insert(args.end(), {"--frames", std::to_string(c.frames)});
+    args.push_back("--");
+    args.insert(args.end(), c.texts.begin(), c.texts.end());
+    SCOPED_TRACE(std::string(c.size) + " " + c.name + " " + c.texts[4]);
+    ASSERT_EQ(Run(args), 0) << err_.str();
+    const double bytes = static_cast<double>(fs::file_size(Path(c.name)));
+    int width = 0, height = 0;
+    std::sscanf(c.size, "%dx%d", &width, &height);
+    WarpParameters p;
+    p.a = std::stold(c.texts[0]);
+    p.b = std::stoi(c.texts[1]);
+    p.c = std::stold(c.texts[2]);
+    p.d = std::stoi(c.texts[3]);
+    p.s = std::stold(c.texts[4]);
+    const TPictureFormat format = PictureFormatOf(c.name);
+    const OutputCost cost =
+        EstimateOutputCost(Work(p, width, height), format, width, height, std::max(c.frames, 1));
+    EXPECT_GE(cost.bytes, bytes);
+    EXPECT_LE(cost.bytes, c.slack * bytes);
+    fs::remove(Path(c.name));
+  }
+}
+
+// A loop of 1,000 frames of 16384 x 16384 would be about 100 GB: refused
+// before drawing where it cannot fit, with the save's own message. The
+// outputs of one command count together on one file system: two pictures
+// that fit one by one are refused together.
+TEST_F(OutputBudgetTest, AnOutputBeyondTheFreeSpaceIsRefused) {
+  if (!MountTmpfs("12m")) GTEST_SKIP() << "needs root to mount a tmpfs";
+  EXPECT_EQ(Run({"--size", "16384x16384", "--frames", "1000", "-o", Path("big.gif")}), 1);
+  EXPECT_EQ(err_.str(), "soramika-render: ファイル " + Path("big.gif") + " を作成できません (" +
+                            std::strerror(ENOSPC) + ").\n");
+  EXPECT_TRUE(folder_.Entries().empty());
+
+  // 32 frames of 640 x 400 are about 2.2 MB, estimated at 8.4 MB.
+  EXPECT_EQ(Run({"--seed", "1", "-o", Path("one.gif")}), 0) << err_.str();
+  fs::remove(Path("one.gif"));
+  EXPECT_EQ(Run({"--seed", "1", "--count", "2", "-o", Path("two-%d.gif")}), 1);
+  EXPECT_EQ(err_.str(), "soramika-render: ファイル " + Path("two-1.gif") + " を作成できません (" +
+                            std::strerror(ENOSPC) + ").\n");
+  EXPECT_TRUE(folder_.Entries().empty());
+}
+
+// Devices, FIFOs and standard output are written to as they come: their space
+// is not counted.
+TEST(OutputBudget, StreamsAreNotCounted) {
+  for (const char* name : {"/dev/null", "-"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(
+        Decision({"--size", "16384x16384", "--frames", "1000", "--format", "gif", "-o", name}), "");
+  }
+}
