@@ -76,39 +76,45 @@ class OutputBudgetTest : public ::testing::Test {
 
 }  // namespace
 
-// Thin spokes at speed 167 drew in 2 s at 16384 x 16384 but took 17 s more
-// for the PNG of their busy rows; the default values there take 6.5 s. Each
-// pair is the last accepted value set and the first refused one, bisected
-// with bench/slow_at_size.py, by size and format.
+// Thin spokes at speed 167 drew in 2 s at 16384 x 16384 by the old estimate
+// and took 17 s more for the PNG of their busy rows, where the default values
+// take 6.5 s in all; now the drawing's own bound refuses them there. Each
+// pair of steps (a = c, b = d = 0, speed 167) is the last accepted and the
+// first refused, bisected with bench/slow_at_size.py's families: the time of
+// the drawing and the encoder against twice the defaults' at that size and
+// format (at 4096 x 4096 about 1 s for the defaults' PNG, 1.4 s BMP, 3.5 s a
+// GIF of 32 frames), or against 2 s at least.
 TEST_F(OutputBudgetTest, ATimeBeyondTwiceTheDefaultsIsRefused) {
   struct Case {
     const char* size;
     const char* name;
-    std::vector<std::string> texts;
-    bool accepted;
+    const char* lastAccepted;
+    const char* firstRefused;
   };
-  const std::vector<std::string> defaults = {"2", "2", "3", "3", "1.1"};
   const Case cases[] = {
-      {"16384x16384", "x.png", defaults, true},
-      {"16384x16384",
-       "x.png",
-       {"0.05573186779245799", "0", "0.05573186779245799", "0", "167"},
-       false},
-      {"16384x16384", "x.bmp", defaults, true},
-      {"16384x16384", "x.gif", defaults, true},
-      {"640x400", "x.png", {"0.05573186779245799", "0", "0.05573186779245799", "0", "167"}, true},
+      {"4096x4096", "x.png", "0.2851485148516235", "0.28514851485020243"},
+      {"4096x4096", "x.bmp", "0.04631416441560804", "0.046314164414186954"},
+      {"4096x4096", "x.gif", "0.38155802861795096", "0.3815580286165299"},
+      {"2048x1024", "x.png", "0.0061874806652537", "0.006187480663832614"},
+      {"16384x16384", "x.png", "0.5572755417965418", "0.5572755417951207"},
+  };
+  const auto decide = [&](const char* size, const char* name, const std::string& step,
+                          const char* speed) {
+    return Decision({"--size", size, "-o", Path(name), "--", step, "0", step, "0", speed});
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"--size", c.size, "-o", Path(c.name), "--"};
-    args.insert(args.end(), c.texts.begin(), c.texts.end());
-    SCOPED_TRACE(std::string(c.size) + " " + c.name + " " + c.texts[0] + " " + c.texts[4]);
-    const std::string decision = Decision(args);
-    if (c.accepted) {
-      EXPECT_EQ(decision, "");
-    } else {
-      EXPECT_EQ(decision.rfind(kTooSlow, 0), 0u) << decision;
-    }
+    SCOPED_TRACE(std::string(c.size) + " " + c.name);
+    EXPECT_EQ(decide(c.size, c.name, c.lastAccepted, "167"), "");
+    const std::string refusal = decide(c.size, c.name, c.firstRefused, "167");
+    EXPECT_EQ(refusal.rfind(kTooSlow, 0), 0u) << refusal;
+    // The defaults pass at every size and format.
+    EXPECT_EQ(Decision({"--size", c.size, "-o", Path(c.name)}), "");
   }
+  const std::string spokes = "0.05573186779245799";
+  EXPECT_EQ(decide("640x400", "x.png", spokes, "167"), "");
+  EXPECT_EQ(decide("16384x16384", "x.png", spokes, "167").rfind(kTooSlow, 0), 0u);
+  for (const char* name : {"x.png", "x.bmp", "x.gif"})
+    EXPECT_EQ(Decision({"--size", "16384x16384", "-o", Path(name)}), "") << name;
 }
 
 // The refusal comes before any file is made: status 1, the message, an empty
