@@ -10,7 +10,8 @@
 //
 // --check: the renderer's own estimate and check for the command, nothing
 // drawn: prints the estimated seconds (drawing, the rest), bytes and the
-// bound, exit status 1 when the renderer would refuse it.
+// bound, and the time the check took; exit status 1 when the renderer would
+// refuse it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -76,7 +77,10 @@ int Check(int argc, char** argv) {
     std::printf("estimate: draw %.4Lg s rest %.4Lg s total %.4Lg s bytes %.6Lg bound %.4Lg s\n",
                 cost.drawSeconds, cost.encodeSeconds, cost.Seconds(), cost.bytes,
                 MaxOutputSeconds(format, options.width, options.height, frames));
+    const auto t0 = std::chrono::steady_clock::now();
     CheckOutputBudget(grid, options, names);
+    const auto t1 = std::chrono::steady_clock::now();
+    std::printf("check: %.1f us\n", std::chrono::duration<double>(t1 - t0).count() * 1e6);
   } catch (const Exception& e) {
     std::printf("refused: %s\n", e.Message().c_str());
     return 1;
