@@ -117,14 +117,18 @@ TEST_F(OutputBudgetTest, ATimeBeyondTwiceTheDefaultsIsRefused) {
     EXPECT_EQ(Decision({"--size", "16384x16384", "-o", Path(name)}), "") << name;
 }
 
-// The refusal comes before any file is made: status 1, the message, an empty
-// folder, at once rather than after the drawing.
+// The renderer asks before it opens a file or draws: a PNG whose drawing
+// alone is within its bound but whose encoding is not gives status 1 and the
+// message, and leaves the folder empty; the step just below it is written.
 TEST_F(OutputBudgetTest, TheRendererRefusesBeforeDrawing) {
-  EXPECT_EQ(Run({"--size", "16384x16384", "-o", Path("x.png"), "--", "0.05573186779245799", "0",
-                 "0.05573186779245799", "0", "167"}),
-            1);
+  const auto run = [&](const std::string& step) {
+    return Run({"--size", "4096x4096", "-o", Path("x.png"), "--", step, "0", step, "0", "167"});
+  };
+  EXPECT_EQ(run("0.28514851485020243"), 1);
   EXPECT_EQ(err_.str().rfind("soramika-render: " + kTooSlow, 0), 0u) << err_.str();
   EXPECT_TRUE(folder_.Entries().empty());
+  EXPECT_EQ(run("0.2851485148516235"), 0) << err_.str();
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"x.png"});
 }
 
 // A BMP's size is exact: the header and rows of 3 bytes a pixel padded to
