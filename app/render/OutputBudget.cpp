@@ -49,7 +49,7 @@ long double Runs(const WarpWork& work, long double width, long double height) {
   return std::min(width * height, height + 2 * work.spans);
 }
 
-// What one picture, its outputs and their folders come to.
+// One file the command writes, and its estimated bytes.
 struct Output {
   const std::string* name;
   long double bytes;
