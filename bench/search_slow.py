@@ -9,15 +9,21 @@ times the accepted edge with a whole Draw. Then it draws random value sets
 those accepted whose estimate is above a second. Prints every case timed,
 slowest last, as lines that bench/scenes.txt can keep.
 
-    bench/search_slow.py build-rel/bench/warp_cost [--runs N] [--random N]
+    bench/search_slow.py build-rel/bench/warp_cost [--runs N] [--random N] [--size WxH]
+
+With --size the estimates, the check and the draws are those of a picture of
+that size.
 """
 import random
 import subprocess
 import sys
 
 
+SIZE = []
+
+
 def run(tool, values, *options):
-    out = subprocess.run([tool, *options, *values], capture_output=True, text=True)
+    out = subprocess.run([tool, *SIZE, *options, *values], capture_output=True, text=True)
     return out.returncode, out.stdout
 
 
@@ -27,13 +33,18 @@ def accepted(tool, values):
 
 def edge(tool, make, lo, hi, steps=40):
     """make(x) gives the texts; accepted at lo, refused at hi (either order)."""
-    if not accepted(tool, make(lo)):
+    return edge_by(lambda values: accepted(tool, values), make, lo, hi, steps)
+
+
+def edge_by(is_accepted, make, lo, hi, steps=40):
+    """As edge, with is_accepted(values) deciding."""
+    if not is_accepted(make(lo)):
         return None
-    if accepted(tool, make(hi)):
+    if is_accepted(make(hi)):
         return hi
     for _ in range(steps):
         mid = (lo + hi) / 2
-        if accepted(tool, make(mid)):
+        if is_accepted(make(mid)):
             lo = mid
         else:
             hi = mid
@@ -97,6 +108,8 @@ def main():
     args = sys.argv[2:]
     runs = args[args.index("--runs") + 1] if "--runs" in args else "1"
     count = int(args[args.index("--random") + 1]) if "--random" in args else 2000
+    if "--size" in args:
+        SIZE.extend(["--size", args[args.index("--size") + 1]])
     found = []
     for name, make, lo, hi in families():
         x = edge(tool, make, lo, hi)

@@ -31,6 +31,18 @@ constexpr long double kSecondsPerRow = 12e-9L;
 constexpr long double kSecondsPerPixel = 0.25e-9L;
 constexpr long double kSecondsPerPenPixel = 2e-9L;
 
+// Beyond a picture of 4 MiB every row a polygon steps to, every pixel it
+// fills or clears and every pen step costs more: the picture no longer stays
+// in the caches, and its rows lie further apart than a page. Thin spokes and
+// bow-ties at the bound drew in 0.3 times their estimate at 640 x 400 and in
+// 0.4, 0.7, 1.1 and 1.8 times it at 1920 x 1080, 4096 x 4096, 8192 x 8192 and
+// 16384 x 16384 (bench/search_slow.py --size, load average 5 to 7), which
+// the cube root of the picture's size against 4 MiB follows.
+constexpr long double kCachedPictureBytes = 4 * 1024 * 1024;
+long double MemoryFactor(long double pictureBytes) {
+  return std::max(1.0L, std::cbrt(pictureBytes / kCachedPictureBytes));
+}
+
 // Up to this many rings a wedge's rings are counted one by one, beyond it in
 // this many groups, so that an estimate costs some microseconds at most.
 constexpr long double kExactRings = 1024;
@@ -62,7 +74,7 @@ WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int picture
   const long double step = p.a + p.c;
   const long double speed = std::fabs(p.s);
   if (!(step > 0) || !(speed > 1)) {
-    work.wedges = work.polygons = work.rows = work.pixels = work.cost = kInfinity;
+    work.wedges = work.polygons = work.rows = work.spans = work.pixels = work.cost = kInfinity;
     return work;
   }
   // Each wedge and gap advances by at least a + c units.
@@ -78,14 +90,13 @@ WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int picture
   if (estimate * work.wedges > kMaxWarpPolygons) {
     work.ringsPerWedge = estimate;
     work.polygons = estimate * work.wedges;
-    work.rows = work.pixels = work.cost = kInfinity;
+    work.rows = work.spans = work.pixels = work.cost = kInfinity;
     return work;
   }
   // The widest wedge: the angle between its sides, whose sines then differ
   // by at most min(width, 2).
   const long double extra = std::max<std::int32_t>(p.b - 1, 0);
-  const long double width =
-      std::max(std::fabs(p.a), std::fabs(p.a + extra)) * WarpAngleUnit;
+  const long double width = std::max(std::fabs(p.a), std::fabs(p.a + extra)) * WarpAngleUnit;
   const long double spread = std::min<long double>(width, 2);
   const long double area = static_cast<long double>(pictureWidth) * pictureHeight;
   const long double H = pictureHeight;
@@ -99,21 +110,24 @@ WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int picture
   // negative speed puts the radii on opposite sides, a bow-tie through the
   // centre. The pen steps along two sides and two ends, inside the picture.
   // Each term grows with the radii, so count rings of a group at its largest.
-  long double rowsPerWedge = 0, penPerWedge = 0, bowTieArea = 0;
+  long double rowsPerWedge = 0, spansPerWedge = 0, penPerWedge = 0, bowTieArea = 0;
   const auto add = [&](long double in, long double out, long double gap, bool bowTie,
                        long double count, bool cutEnds) {
     const long double chord = std::max(in, out) * spread;
     const long double rows =
         bowTie ? std::min(H, in + out + chord) : std::min(H / 2, gap) + std::min(H, chord);
     rowsPerWedge += count * (std::min(H, rows) + 2);
+    spansPerWedge += count * (std::min(H, rows) + 2) * (bowTie ? 2 : 1);
     const long double inSeen = std::min(in, reach), outSeen = std::min(out, reach);
     const long double side = bowTie ? inSeen + outSeen : std::min(gap, reach);
-    const long double ends = cutEnds ? End(in, spread, halfCos, reach) + End(out, spread, halfCos, reach)
-                                     : End(in, spread, 0, reach) + End(out, spread, 0, reach);
+    const long double ends =
+        cutEnds ? End(in, spread, halfCos, reach) + End(out, spread, halfCos, reach)
+                : End(in, spread, 0, reach) + End(out, spread, 0, reach);
     penPerWedge += count * (2 * (side + 1) + ends);
     // A bow-tie's two triangles from the centre to both ends.
-    bowTieArea += count * std::min(area, width < kPi ? width / 2 * (inSeen * inSeen + outSeen * outSeen)
-                                                     : area);
+    bowTieArea +=
+        count *
+        std::min(area, width < kPi ? width / 2 * (inSeen * inSeen + outSeen * outSeen) : area);
     work.maxRadius = std::max(work.maxRadius, out);
   };
   if (estimate <= kExactRings) {
@@ -147,6 +161,7 @@ WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int picture
   }
   work.polygons = work.wedges * work.ringsPerWedge;
   work.rows = work.wedges * rowsPerWedge;
+  work.spans = work.wedges * spansPerWedge;
   work.penPixels = work.wedges * penPerWedge;
 
   // With a positive speed the rings of a wedge lie between parallel ends and
@@ -156,9 +171,13 @@ WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int picture
       p.s > 0 ? (width < kPi ? std::min(area, width / 2 * reach * reach) : area) : bowTieArea;
   work.pixels = work.wedges * (fill + penPerWedge);
 
+  // The picture is cleared first, a fill of every pixel; the weights, fitted
+  // on pictures within the caches, hold its cost there.
+  const long double memory = MemoryFactor(4 * area);
+  const long double cleared = std::max(0.0L, area - kCachedPictureBytes / 4);
   work.cost = work.wedges * kSecondsPerWedge + work.polygons * kSecondsPerPolygon +
-              work.rows * kSecondsPerRow + work.pixels * kSecondsPerPixel +
-              work.penPixels * kSecondsPerPenPixel;
+              memory * (work.rows * kSecondsPerRow + (work.pixels + cleared) * kSecondsPerPixel +
+                        work.penPixels * kSecondsPerPenPixel);
   return work;
 }
 
@@ -166,19 +185,22 @@ long double EstimateWarpSeconds(const WarpParameters& p, int pictureWidth, int p
   return EstimateWarpWork(p, pictureWidth, pictureHeight).cost;
 }
 
+std::string WarpTooSlowMessage() {
+  return "この設定では描画に時間がかかりすぎます（" + Label(0) + " と " + Label(2) + " の和か、" +
+         Label(4) + " の絶対値を大きくしてください）";
+}
+
 void CheckWarpParameters(const WarpParameters& p, int pictureWidth, int pictureHeight) {
   if (p.b < 0) Refuse(Label(1) + " は 0 以上にしてください");
   if (p.d < 0) Refuse(Label(3) + " は 0 以上にしてください");
   if (std::fabs(p.a) > kMaxWarpWidth) Refuse(Label(0) + " は -1e300 から 1e300 までにしてください");
   if (std::fabs(p.c) > kMaxWarpWidth) Refuse(Label(2) + " は -1e300 から 1e300 までにしてください");
-  if (!(p.a + p.c > 0))
-    Refuse(Label(0) + " と " + Label(2) + " の和は 0 より大きくしてください");
+  if (!(p.a + p.c > 0)) Refuse(Label(0) + " と " + Label(2) + " の和は 0 より大きくしてください");
   if (!(std::fabs(p.s) > 1)) Refuse(Label(4) + " は 1 より大きいか -1 より小さくしてください");
 
   const WarpWork work = EstimateWarpWork(p, pictureWidth, pictureHeight);
   if (work.polygons > kMaxWarpPolygons || !(work.cost <= kMaxWarpCost))
-    Refuse("この設定では描画に時間がかかりすぎます（" + Label(0) + " と " + Label(2) +
-           " の和か、" + Label(4) + " の絶対値を大きくしてください）");
+    Refuse(WarpTooSlowMessage());
   if (std::max(pictureWidth, pictureHeight) / 2 + work.maxRadius >= kMaxCoordinate)
     Refuse(Label(4) + " の絶対値が大きすぎます（リングが座標の範囲を超えます）");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/Exceptions.h"
 #include "platform/StringGrid.h"
@@ -13,10 +14,10 @@ class EParameterError : public Exception {
 };
 
 struct WarpParameters {
-  long double a = 2;  // minimum wedge width, in angle units
-  std::int32_t b = 2;  // range of the random extra wedge width
-  long double c = 3;  // minimum gap width
-  std::int32_t d = 3;  // range of the random extra gap width
+  long double a = 2;     // minimum wedge width, in angle units
+  std::int32_t b = 2;    // range of the random extra wedge width
+  long double c = 3;     // minimum gap width
+  std::int32_t d = 3;    // range of the random extra gap width
   long double s = 1.1L;  // warp speed
 };
 
@@ -31,6 +32,7 @@ struct WarpWork {
   long double ringsPerWedge = 0;
   long double polygons = 0;
   long double rows = 0;       // picture rows the polygons span, counted with repeats
+  long double spans = 0;      // the rows again, twice for a bow-tie's two runs on a row
   long double pixels = 0;     // pixels painted, counted with repeats
   long double penPixels = 0;  // outline pixels the pen steps through, inside the picture
   long double maxRadius = 0;  // largest |r| of any ring
@@ -39,8 +41,7 @@ struct WarpWork {
 
 // For a picture of pictureWidth x pictureHeight, the window's 640 x 400
 // unless given; radii scale with the size (WarpFrame::ForSize).
-WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth = 640,
-                          int pictureHeight = 400);
+WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth = 640, int pictureHeight = 400);
 
 // EstimateWarpWork(p).cost: the drawing time in seconds the work stands for on
 // a 2-core x86-64 machine of 2026, in the Release build (drawings measured on
@@ -54,6 +55,10 @@ long double EstimateWarpSeconds(const WarpParameters& p, int pictureWidth = 640,
 inline constexpr long double kMaxWarpPolygons = 40e6L;
 inline constexpr long double kMaxWarpCost = 2.0L;
 inline constexpr long double kMaxWarpWidth = 1e300L;
+
+// The refusal of values whose work is beyond the bound: it asks for wider
+// steps or a larger speed.
+std::string WarpTooSlowMessage();
 
 // Raises EParameterError for minimum widths summing to 0 or less, negative
 // random ranges, a speed from -1 to 1, widths or speeds so large that angles

@@ -13,7 +13,7 @@ run=(
   fonts-ipafont-gothic
 )
 test=(
-  libgtest-dev libgmock-dev libbenchmark-dev valgrind locales-all
+  libgtest-dev libgmock-dev libbenchmark-dev valgrind locales-all time
   clang libclang-rt-14-dev
   xvfb xauth x11-utils openbox weston xwayland imagemagick
   desktop-file-utils appstream dpkg-dev file man-db lintian

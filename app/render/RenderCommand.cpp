@@ -13,6 +13,7 @@
 
 #include "app/render/GifEncoder.h"
 #include "app/render/IndexedPicture.h"
+#include "app/render/OutputBudget.h"
 #include "app/render/PngEncoder.h"
 #include "app/render/RenderOptions.h"
 #include "app/render/StopSignals.h"
@@ -266,6 +267,14 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   std::vector<std::uint64_t> seeds;
   for (std::size_t i = 0; i < names.size(); ++i)
     seeds.push_back(options.seed ? *options.seed + i : ClockSeed());
+
+  // Time and space, before any file is opened or anything drawn.
+  try {
+    CheckOutputBudget(renderer.grid, options, names);
+  } catch (const Exception& e) {
+    err << "soramika-render: " << Reported(e) << '\n';
+    return 1;
+  }
 
   const TStopSignals stop;
   std::size_t written = 0;

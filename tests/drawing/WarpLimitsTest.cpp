@@ -37,7 +37,8 @@ TEST(WarpLimits, RefusesValuesTheDrawingCannotFinish) {
   for (const Case& c : cases) {
     try {
       CheckWarpParameters(c.p);
-      ADD_FAILURE() << "accepted a=" << static_cast<double>(c.p.a) << " s=" << static_cast<double>(c.p.s);
+      ADD_FAILURE() << "accepted a=" << static_cast<double>(c.p.a)
+                    << " s=" << static_cast<double>(c.p.s);
     } catch (const EParameterError& e) {
       EXPECT_NE(e.Message().find(c.mentions), std::string::npos) << e.Message();
     }
@@ -50,7 +51,8 @@ TEST(WarpLimits, AcceptsWhatFinishesInTime) {
         Params(1440, 2, 3, 3, 1.1L), Params(100, 2, -99, 3, 1.1L), Params(2, 2, 3, 3, 1.01L),
         Params(-2, 2, 7, 3, 1.1L), Params(2, 2147483647, 3, 2147483647, 1.1L),
         Params(2, 2, 3, 3, 7e8L), Params(2, 2, 3, 3, -2000)}) {
-    EXPECT_NO_THROW(CheckWarpParameters(p)) << static_cast<double>(p.a) << " " << static_cast<double>(p.s);
+    EXPECT_NO_THROW(CheckWarpParameters(p))
+        << static_cast<double>(p.a) << " " << static_cast<double>(p.s);
   }
 }
 
@@ -73,12 +75,14 @@ TEST(WarpLimits, MessagesNameTheirRows) {
       {Params(2, 2, 3, -1, 1.1L), "i:隙間の太さ(rnd) は 0 以上にしてください"},
       {Params(-2e300L, 2, 3, 3, 1.1L), "f:線の太さ(min) は -1e300 から 1e300 までにしてください"},
       {Params(2, 2, 2e300L, 3, 1.1L), "f:隙間の太さ(min) は -1e300 から 1e300 までにしてください"},
-      {Params(2, 2, -2, 3, 1.1L), "f:線の太さ(min) と f:隙間の太さ(min) の和は 0 より大きくしてください"},
+      {Params(2, 2, -2, 3, 1.1L),
+       "f:線の太さ(min) と f:隙間の太さ(min) の和は 0 より大きくしてください"},
       {Params(2, 2, 3, 3, -0.5L), "f:ワープ速度 は 1 より大きいか -1 より小さくしてください"},
       {Params(0.001L, 0, 0.001L, 0, 1000),
        "この設定では描画に時間がかかりすぎます（f:線の太さ(min) と f:隙間の太さ(min) "
        "の和か、f:ワープ速度 の絶対値を大きくしてください）"},
-      {Params(2, 2, 3, 3, 1e9L), "f:ワープ速度 の絶対値が大きすぎます（リングが座標の範囲を超えます）"},
+      {Params(2, 2, 3, 3, 1e9L),
+       "f:ワープ速度 の絶対値が大きすぎます（リングが座標の範囲を超えます）"},
   };
   for (const Case& c : cases) {
     try {
@@ -113,4 +117,29 @@ TEST(WarpLimits, CoordinateLimitLiesOnTheWiderHalfOfThePicture) {
       EXPECT_THROW(CheckWarpParameters(p), EParameterError);
     }
   }
+}
+
+// Beyond 4 MiB the picture no longer stays in the caches and the same work
+// costs more: thin bow-ties at speed -1000 (a = c, b = d = 0) are accepted
+// and refused at steps growing with the size. Each pair is the last step
+// accepted and the first refused; thin spokes whose PNG took 19 s at
+// 16384 x 16384 are refused there and drawn at 640 x 400.
+TEST(WarpLimits, WorkBoundByPictureSize) {
+  struct Case {
+    int width, height;
+    long double lastAccepted, firstRefused, speed;
+  };
+  for (const Case c : {Case{4096, 4096, 0.10449927431147796L, 0.10449927431005687L, -1000},
+                       Case{16384, 16384, 3.913043478261021L, 3.9130434782596L, -1000},
+                       Case{16384, 16384, 0.5572755417965418L, 0.5572755417951207L, 167}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " +
+                 std::to_string(static_cast<double>(c.speed)));
+    const auto at = [&](long double step) { return Params(step, 0, step, 0, c.speed); };
+    EXPECT_NO_THROW(CheckWarpParameters(at(c.lastAccepted), c.width, c.height));
+    EXPECT_THROW(CheckWarpParameters(at(c.firstRefused), c.width, c.height), EParameterError);
+  }
+  const WarpParameters spokes = Params(0.05573186779245799L, 0, 0.05573186779245799L, 0, 167);
+  EXPECT_NO_THROW(CheckWarpParameters(spokes));
+  EXPECT_THROW(CheckWarpParameters(spokes, 16384, 16384), EParameterError);
+  EXPECT_NO_THROW(CheckWarpParameters(Params(2, 2, 3, 3, 1.1L), 16384, 16384));
 }

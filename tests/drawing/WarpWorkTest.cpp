@@ -146,9 +146,10 @@ RealWork Measure(const std::array<const char*, 5>& texts, int width = WarpWidth,
 // minute, the last two for 2.4 s and 3.9 s on a busy machine, too close to
 // five.
 TEST(WarpWorkTest, NegativeSpeedsThatRunLongAreRefused) {
-  for (const WarpParameters& p : {Parameters(100, -99.5L, -1.001L), Parameters(719, -714, -1.00005L),
-                                  Parameters(200, -195, -1.0002L), Parameters(3, 3, -1.00007L),
-                                  Parameters(3, 3, -1.0003L), Parameters(20, -15, -1.0004L)}) {
+  for (const WarpParameters& p :
+       {Parameters(100, -99.5L, -1.001L), Parameters(719, -714, -1.00005L),
+        Parameters(200, -195, -1.0002L), Parameters(3, 3, -1.00007L), Parameters(3, 3, -1.0003L),
+        Parameters(20, -15, -1.0004L)}) {
     SCOPED_TRACE(static_cast<double>(p.s));
     try {
       CheckWarpParameters(p);
@@ -172,9 +173,10 @@ TEST(WarpWorkTest, NegativeSpeedsThatDrawQuicklyAreAccepted) {
 // or more. Counting only polygons and pixels let such sets through, and they
 // drew for many seconds.
 TEST(WarpWorkTest, ThinWedgesAtLargeSpeedsThatRunLongAreRefused) {
-  for (const WarpParameters& p : {Parameters(0.0001L, 0.0001L, 1000), Parameters(0.0001L, 0.0001L, 1e8L),
-                                  Parameters(0.0002L, 0.0002L, -1000), Parameters(0.0003L, 0.0003L, 16000),
-                                  Parameters(-100, 100.0002L, -1000)}) {
+  for (const WarpParameters& p :
+       {Parameters(0.0001L, 0.0001L, 1000), Parameters(0.0001L, 0.0001L, 1e8L),
+        Parameters(0.0002L, 0.0002L, -1000), Parameters(0.0003L, 0.0003L, 16000),
+        Parameters(-100, 100.0002L, -1000)}) {
     SCOPED_TRACE(static_cast<double>(p.s));
     EXPECT_THROW(CheckWarpParameters(p), EParameterError);
   }
@@ -296,5 +298,35 @@ TEST(WarpWorkTest, RingGroupsCountNoLessThanRingByRing) {
     EXPECT_GE(grouped.penPixels, exact.penPixels);
     EXPECT_GE(grouped.maxRadius, exact.maxRadius);
     EXPECT_LE(grouped.cost, 1.2L * exact.cost);
+  }
+}
+
+// The estimate against drawings timed on the shared 2-core machine (Release,
+// bench/warp_cost --runs 3 --size, best of 3 at a load average of about 8):
+// never below the time, and not far above it. Wide wedges at 16384 x 16384
+// are nearly all filled pixels and the clear; thin spokes and bow-ties are
+// rows and pen steps, each a row a page or more away from the last.
+TEST(WarpWorkTest, EstimateIsAtLeastTheTimeOfTheDrawing) {
+  struct Case {
+    std::array<const char*, 5> texts;
+    int width, height;
+    double seconds;  // the drawing, measured
+  };
+  const Case cases[] = {
+      {{"800", "0", "3", "0", "1.3"}, 16384, 16384, 0.42},
+      {{"40", "2", "3", "3", "1.1"}, 16384, 16384, 0.69},
+      {{"0.05637773080879045", "0", "0.05637773080879045", "0", "5000"}, 16384, 16384, 3.62},
+      {{"0.05637773080879045", "0", "0.05637773080879045", "0", "5000"}, 4096, 4096, 0.34},
+      {{"0.05637773080879045", "0", "0.05637773080879045", "0", "5000"}, 640, 400, 0.016},
+      {{"0.37716081721354877", "0", "0.37716081721354877", "0", "-3"}, 16384, 16384, 3.44},
+      {{"0.37716081721354877", "0", "0.37716081721354877", "0", "-3"}, 8192, 8192, 0.91},
+      {{"0.17707820958790638", "0", "0.17707820958790638", "0", "-1000"}, 8192, 8192, 1.32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.texts[0] + " " +
+                 c.texts[4]);
+    const long double cost = EstimateWarpSeconds(Read(c.texts), c.width, c.height);
+    EXPECT_GE(cost, c.seconds);
+    EXPECT_LE(cost, 8 * c.seconds);
   }
 }

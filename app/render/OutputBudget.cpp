@@ -1,0 +1,165 @@
+#include "app/render/OutputBudget.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "app/render/RenderOptions.h"
+#include "platform/FileWriter.h"
+
+namespace {
+
+// Seconds and bytes per unit, Release build, on the shared 2-core machine at
+// a load average of 5 to 7 (bench/encode_cost at 16384 x 16384: the defaults,
+// 2.7 M colour runs, and thin spokes at speed 167, 101 M; docs/speed.md): a
+// pixel turned into its palette index; zlib's deflate at its default level
+// over unfiltered palette rows and giflib's LZW, each by the pixel and by the
+// colour run; each further GIF frame copying the compressed bytes; a BMP's
+// byte made; and a byte of the file written and synced.
+constexpr long double kIndexSecondsPerPixel = 8e-9L;
+constexpr long double kBmpSecondsPerByte = 6e-9L;
+constexpr long double kPngSecondsPerPixel = 20e-9L;
+constexpr long double kPngSecondsPerRun = 110e-9L;
+constexpr long double kPngBytesPerPixel = 0.016L;
+constexpr long double kPngBytesPerRun = 0.65L;
+constexpr long double kGifSecondsPerPixel = 12e-9L;
+constexpr long double kGifSecondsPerRun = 110e-9L;
+constexpr long double kGifBytesPerPixel = 0.018L;
+constexpr long double kGifBytesPerRun = 1.0L;
+constexpr long double kGifSecondsPerCopiedByte = 1.5e-9L;
+constexpr long double kWriteSecondsPerByte = 20e-9L;
+
+// The fixed parts of the files: PNG's signature, header, palette and end;
+// GIF's screen, loop extension and trailer, and each frame's control
+// extension, image descriptor, colour table of 64 and code size.
+constexpr long double kPngFixedBytes = 8 + 25 + 12 + 3 * 33 + 12;
+constexpr long double kGifFixedBytes = 13 + 19 + 1;
+constexpr long double kGifFrameBytes = 8 + 10 + 3 * 64 + 1 + 1;
+
+// Colour runs along the rows: a row starts one, and each run a polygon fills
+// on a row adds at most two, itself and the rest of the run it cuts.
+long double Runs(const WarpWork& work, long double width, long double height) {
+  return std::min(width * height, height + 2 * work.spans);
+}
+
+// One file the command writes, and its estimated bytes.
+struct Output {
+  const std::string* name;
+  long double bytes;
+};
+
+// The bytes an output may still take where it goes, and the file system's
+// device; nothing for a device, FIFO or socket, or a name whose folder cannot
+// be looked at (its save reports what is wrong).
+bool FreeSpace(const std::string& name, long double& free, dev_t& device) {
+  struct stat st {};
+  const bool exists = ::stat(name.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return false;
+  const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+  const char* where = exists ? name.c_str() : folder.empty() ? "." : folder.c_str();
+  if (!exists && ::stat(where, &st) != 0) return false;
+  struct statvfs vfs {};
+  if (::statvfs(where, &vfs) != 0) return false;
+  const auto blocks = ::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail;
+  free = static_cast<long double>(blocks) * static_cast<long double>(vfs.f_frsize);
+  device = st.st_dev;
+  return true;
+}
+
+// The bytes of --trace: a line "m k n" for each wedge, m below the first
+// random range, k below 32, n below the second.
+long double TraceBytes(const WarpParameters& p, const WarpWork& work) {
+  const auto digits = [](std::int32_t range) {
+    return std::floor(std::log10(static_cast<long double>(std::max(range, 2) - 1))) + 1;
+  };
+  return work.wedges * (digits(p.b) + 2 + digits(p.d) + 3);
+}
+
+}  // namespace
+
+OutputCost EstimateOutputCost(const WarpWork& work, TPictureFormat format, int width, int height,
+                              int frames) {
+  OutputCost cost;
+  cost.drawSeconds = work.cost;
+  const long double w = width, h = height, pixels = w * h;
+  switch (format) {
+    case TPictureFormat::Bmp:
+      cost.bytes = 54 + std::ceil(3 * w / 4) * 4 * h;
+      cost.encodeSeconds = cost.bytes * kBmpSecondsPerByte;
+      break;
+    case TPictureFormat::Png: {
+      const long double runs = Runs(work, w, h);
+      // At worst deflate stores the rows (a filter byte each) in blocks of
+      // at most 64 KiB; libpng cuts the stream into chunks of 8 KiB.
+      const long double stored = (pixels + h) * (1 + 5.0L / 16384) + 6;
+      const long double data =
+          std::min(stored, kPngBytesPerPixel * pixels + kPngBytesPerRun * runs);
+      cost.bytes = kPngFixedBytes + data * (1 + 12.0L / 8192) + 12;
+      cost.encodeSeconds =
+          pixels * (kIndexSecondsPerPixel + kPngSecondsPerPixel) + runs * kPngSecondsPerRun;
+      break;
+    }
+    case TPictureFormat::Gif: {
+      const long double runs = Runs(work, w, h);
+      // At worst LZW sends a code of 12 bits for each pixel, and a clear
+      // code whenever its table of 4096 fills; sub-blocks of 255 bytes.
+      const long double codes = pixels * (1 + 1.0L / 4000) + 2;
+      const long double worst = std::ceil(codes * 12 / 8);
+      const long double data = std::min(worst, kGifBytesPerPixel * pixels + kGifBytesPerRun * runs);
+      const long double frame = kGifFrameBytes + data * 256 / 255 + 1;
+      const long double count = std::max(frames, 1);
+      cost.bytes = kGifFixedBytes + count * frame;
+      cost.encodeSeconds = pixels * (kIndexSecondsPerPixel + kGifSecondsPerPixel) +
+                           runs * kGifSecondsPerRun +
+                           (count - 1) * frame * kGifSecondsPerCopiedByte;
+      break;
+    }
+  }
+  cost.encodeSeconds += cost.bytes * kWriteSecondsPerByte;
+  return cost;
+}
+
+long double MaxOutputSeconds(TPictureFormat format, int width, int height, int frames) {
+  const WarpWork defaults = EstimateWarpWork(WarpParameters{}, width, height);
+  return std::max(kMaxWarpCost,
+                  2 * EstimateOutputCost(defaults, format, width, height, frames).Seconds());
+}
+
+void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
+                       std::span<const std::string> names) {
+  const WarpParameters p = ReadWarpParameters(grid);
+  CheckWarpParameters(p, options.width, options.height);
+  const TPictureFormat format = options.Format();
+  const int frames = format == TPictureFormat::Gif ? options.frames.value_or(32) : 1;
+  const WarpWork work = EstimateWarpWork(p, options.width, options.height);
+  const OutputCost cost = EstimateOutputCost(work, format, options.width, options.height, frames);
+  if (!(cost.Seconds() <= MaxOutputSeconds(format, options.width, options.height, frames)))
+    throw EParameterError(WarpTooSlowMessage());
+
+  // The pictures go to standard output unless there are several of them,
+  // as the renderer decides.
+  std::vector<Output> outputs;
+  if (!(options.ToStandardOutput() && !options.count))
+    for (const std::string& name : names) outputs.push_back({&name, cost.bytes});
+  if (options.trace) outputs.push_back({&*options.trace, TraceBytes(p, work)});
+  std::vector<std::pair<dev_t, long double>> taken;  // by file system
+  for (const Output& output : outputs) {
+    long double free = 0;
+    dev_t device{};
+    if (!FreeSpace(*output.name, free, device)) continue;
+    auto it = std::find_if(taken.begin(), taken.end(),
+                           [device](const auto& t) { return t.first == device; });
+    if (it == taken.end()) it = taken.insert(taken.end(), {device, 0.0L});
+    // A batch puts each picture in place before it draws the next, so each
+    // must fit by itself; one that meets a full disk stops the batch there.
+    it->second = (options.count ? 0 : it->second) + output.bytes;
+    if (it->second > free) throw ESaveCreateError(*output.name, ENOSPC);
+  }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "app/render/PictureFormat.h"
+#include "drawing/WarpLimits.h"
+#include "platform/StringGrid.h"
+
+struct RenderOptions;
+
+// What one picture of the renderer costs, estimated before it is drawn: the
+// drawing (EstimateWarpWork), then turning the pixels into palette indices,
+// encoding and writing the file (fsync included), and the file's bytes.
+struct OutputCost {
+  long double drawSeconds = 0;
+  long double encodeSeconds = 0;
+  long double bytes = 0;
+  long double Seconds() const { return drawSeconds + encodeSeconds; }
+};
+
+// The picture's cost in format at width x height; frames counts for GIF only.
+// The drawing's work sets how busy its rows can be: each run a polygon fills
+// on a row adds at most two colour runs to it.
+OutputCost EstimateOutputCost(const WarpWork& work, TPictureFormat format, int width, int height,
+                              int frames);
+
+// The most one picture may take: twice the estimate for the default values at
+// the same size, format and frames, and at least kMaxWarpCost.
+long double MaxOutputSeconds(TPictureFormat format, int width, int height, int frames);
+
+// Called before any file is opened or anything drawn. Raises what the
+// drawing's own check raises for the table's values; EParameterError when one
+// picture would take longer than MaxOutputSeconds; ESaveCreateError(name,
+// ENOSPC) for the first output whose estimated bytes, with those of the
+// outputs before it on the same file system (a picture and its trace; each
+// picture of a batch by itself), exceed that file system's free space. Devices, FIFOs, sockets and standard output are not counted. Costs
+// some microseconds.
+void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
+                       std::span<const std::string> names);

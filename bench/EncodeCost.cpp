@@ -1,0 +1,154 @@
+// One value set's picture at one size, step by step as the renderer makes
+// it: the estimate of its work, the Draw, the pixels turned into palette
+// indices, the colour runs of its rows, and each encoder (PNG, a GIF of one
+// frame and of F frames, BMP) with the bytes it gives. Each step the best of
+// the runs, in seconds; the encoders' bytes are counted, not kept. For
+// fitting the renderer's output estimate (app/render/OutputBudget).
+//
+//   encode_cost [--runs N] [--frames F] WxH a b c d s
+//   encode_cost --check FILE [RENDERER OPTION]... -- a b c d s
+//
+// --check: the renderer's own estimate and check for the command, nothing
+// drawn: prints the estimated seconds (drawing, the rest), bytes and the
+// bound, and the time the check took; exit status 1 when the renderer would
+// refuse it.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/render/GifEncoder.h"
+#include "app/render/IndexedPicture.h"
+#include "app/render/OutputBudget.h"
+#include "app/render/PngEncoder.h"
+#include "app/render/RenderOptions.h"
+#include "bench/WarpScene.h"
+#include "drawing/WarpLimits.h"
+#include "platform/BmpFile.h"
+#include "platform/Exceptions.h"
+#include "platform/Random.h"
+
+namespace {
+
+double BestSeconds(int runs, const std::function<void()>& work) {
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+// Runs of equal indices along the rows, each row's first one counted.
+double ColourRuns(const TIndexedPicture& picture) {
+  double runs = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    const std::uint8_t* row = picture.Row(y);
+    runs += 1;
+    for (int x = 1; x < picture.width; ++x) runs += row[x] != row[x - 1];
+  }
+  return runs;
+}
+
+int Check(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  RenderOptions options;
+  std::vector<std::string> names;
+  if (const std::string problem = ParseRenderOptions(args, options, names); !problem.empty()) {
+    std::fprintf(stderr, "encode_cost: %s\n", problem.c_str());
+    return 2;
+  }
+  Draw_Warp_Object warp(0);
+  TStringGrid grid(2, 5);
+  warp.SetupGrid(grid);
+  for (std::size_t row = 0; row < options.texts.size(); ++row)
+    grid.SetCells(1, static_cast<int>(row), options.texts[row]);
+  try {
+    const TPictureFormat format = options.Format();
+    const int frames = format == TPictureFormat::Gif ? options.frames.value_or(32) : 1;
+    const WarpWork work = EstimateWarpWork(ReadWarpParameters(grid), options.width, options.height);
+    const OutputCost cost = EstimateOutputCost(work, format, options.width, options.height, frames);
+    std::printf("estimate: draw %.4Lg s rest %.4Lg s total %.4Lg s bytes %.6Lg bound %.4Lg s\n",
+                cost.drawSeconds, cost.encodeSeconds, cost.Seconds(), cost.bytes,
+                MaxOutputSeconds(format, options.width, options.height, frames));
+    const auto t0 = std::chrono::steady_clock::now();
+    CheckOutputBudget(grid, options, names);
+    const auto t1 = std::chrono::steady_clock::now();
+    std::printf("check: %.1f us\n", std::chrono::duration<double>(t1 - t0).count() * 1e6);
+  } catch (const Exception& e) {
+    std::printf("refused: %s\n", e.Message().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--check") == 0) return Check(argc - 1, argv + 1);
+  int runs = 1, frames = 32;
+  int i = 1;
+  for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
+    if (std::strcmp(argv[i], "--runs") == 0) {
+      runs = std::max(1, std::atoi(argv[i + 1]));
+    } else if (std::strcmp(argv[i], "--frames") == 0) {
+      frames = std::max(1, std::atoi(argv[i + 1]));
+    } else {
+      break;
+    }
+  }
+  int width = 0, height = 0;
+  if (argc - i != 6 || std::sscanf(argv[i], "%dx%d", &width, &height) != 2 || width <= 0 ||
+      height <= 0) {
+    std::fprintf(stderr, "usage: encode_cost [--runs N] [--frames F] WxH a b c d s\n");
+    return 2;
+  }
+  const WarpTexts texts = {argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4], argv[i + 5]};
+  WarpScene scene(texts);
+  try {
+    const WarpWork w = EstimateWarpWork(ReadWarpParameters(scene.grid), width, height);
+    std::printf("estimate: polygons %.4Lg rows %.4Lg pixels %.4Lg pen %.4Lg seconds %.4Lg\n",
+                w.polygons, w.rows, w.pixels, w.penPixels, w.cost);
+    TImage image(width, height);
+    image.Canvas();
+    const TScopedSeedSource seed([] { return kBenchSeed; });
+    const double draw = BestSeconds(runs, [&] { scene.warp.Draw(scene.grid, image); });
+    const TBitmap& bitmap = *image.Picture().Bitmap();
+    TIndexedPicture picture;
+    const double index = BestSeconds(runs, [&] { picture = IndexPicture(bitmap); });
+    std::size_t bytes = 0;
+    const auto count = [&bytes](std::span<const std::uint8_t> b) { bytes += b.size(); };
+    const double png = BestSeconds(runs, [&] {
+      bytes = 0;
+      EncodePng(picture, WarpPalette(0), count);
+    });
+    const std::size_t pngBytes = bytes;
+    const double gif1 = BestSeconds(runs, [&] {
+      bytes = 0;
+      EncodeGifLoop(picture, 1, 4, count);
+    });
+    const std::size_t gif1Bytes = bytes;
+    const double gifF = BestSeconds(runs, [&] {
+      bytes = 0;
+      EncodeGifLoop(picture, frames, 4, count);
+    });
+    const std::size_t gifFBytes = bytes;
+    std::size_t bmpBytes = 0;
+    const double bmp = BestSeconds(runs, [&] { bmpBytes = EncodeBmp(bitmap).size(); });
+    std::printf("draw %.4f s  index %.4f s  runs %.6g\n", draw, index, ColourRuns(picture));
+    std::printf("png %.4f s %zu bytes\n", png, pngBytes);
+    std::printf("gif 1 frame %.4f s %zu bytes\n", gif1, gif1Bytes);
+    std::printf("gif %d frames %.4f s %zu bytes\n", frames, gifF, gifFBytes);
+    std::printf("bmp %.4f s %zu bytes\n", bmp, bmpBytes);
+  } catch (const Exception& e) {
+    std::printf("refused: %s\n", e.Message().c_str());
+    return 1;
+  }
+  return 0;
+}

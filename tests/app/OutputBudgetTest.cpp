@@ -1,0 +1,216 @@
+// The renderer's bound on one picture's time and on its files' space,
+// decided before anything is drawn: against the default values at the same
+// size, format and frames, and against the free space where each file goes.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/render/OutputBudget.h"
+#include "app/render/RenderCommand.h"
+#include "app/render/RenderOptions.h"
+#include "drawing/DWarp.h"
+#include "platform/BmpFile.h"
+#include "platform/FileWriter.h"
+#include "tests/support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTooSlow = "この設定では描画に時間がかかりすぎます";
+
+// What the renderer's check says to the command line: "" when it accepts,
+// else the message it raises.
+std::string Decision(const std::vector<std::string>& args) {
+  RenderOptions options;
+  std::vector<std::string> names;
+  EXPECT_EQ(ParseRenderOptions(args, options, names), "");
+  Draw_Warp_Object warp(0);
+  TStringGrid grid(2, 5);
+  warp.SetupGrid(grid);
+  for (std::size_t row = 0; row < options.texts.size(); ++row)
+    grid.SetCells(1, static_cast<int>(row), options.texts[row]);
+  try {
+    CheckOutputBudget(grid, options, names);
+    return "";
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+}
+
+WarpWork Work(const WarpParameters& p, int width, int height) {
+  return EstimateWarpWork(p, width, height);
+}
+
+class OutputBudgetTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (mounted_) ::umount2(folder_.Dir().c_str(), MNT_DETACH);
+  }
+  // A tmpfs of the given size over the folder; false where mounting is not
+  // allowed.
+  bool MountTmpfs(const std::string& size) {
+    mounted_ = ::geteuid() == 0 &&
+               ::mount("tmpfs", folder_.Dir().c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    return mounted_;
+  }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
+  int Run(const std::vector<std::string>& args) {
+    err_.str("");
+    return RunRender(args, out_, err_, false);
+  }
+
+  TempFolder folder_{"soramika-budget"};
+  bool mounted_ = false;
+  std::ostringstream out_, err_;
+};
+
+}  // namespace
+
+// Thin spokes at speed 167 drew in 2 s at 16384 x 16384 by the old estimate
+// and took 17 s more for the PNG of their busy rows, where the default values
+// take 6.5 s in all; now the drawing's own bound refuses them there. Each
+// pair of steps (a = c, b = d = 0, speed 167) is the last accepted and the
+// first refused, bisected with bench/slow_at_size.py's families: the time of
+// the drawing and the encoder against twice the defaults' at that size and
+// format (at 4096 x 4096 about 1 s for the defaults' PNG, 1.4 s BMP, 3.5 s a
+// GIF of 32 frames), or against 2 s at least.
+TEST_F(OutputBudgetTest, ATimeBeyondTwiceTheDefaultsIsRefused) {
+  struct Case {
+    const char* size;
+    const char* name;
+    const char* lastAccepted;
+    const char* firstRefused;
+  };
+  const Case cases[] = {
+      {"4096x4096", "x.png", "0.2851485148516235", "0.28514851485020243"},
+      {"4096x4096", "x.bmp", "0.04631416441560804", "0.046314164414186954"},
+      {"4096x4096", "x.gif", "0.38155802861795096", "0.3815580286165299"},
+      {"2048x1024", "x.png", "0.0061874806652537", "0.006187480663832614"},
+      {"16384x16384", "x.png", "0.5572755417965418", "0.5572755417951207"},
+  };
+  const auto decide = [&](const char* size, const char* name, const std::string& step,
+                          const char* speed) {
+    return Decision({"--size", size, "-o", Path(name), "--", step, "0", step, "0", speed});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.size) + " " + c.name);
+    EXPECT_EQ(decide(c.size, c.name, c.lastAccepted, "167"), "");
+    const std::string refusal = decide(c.size, c.name, c.firstRefused, "167");
+    EXPECT_EQ(refusal.rfind(kTooSlow, 0), 0u) << refusal;
+    // The defaults pass at every size and format.
+    EXPECT_EQ(Decision({"--size", c.size, "-o", Path(c.name)}), "");
+  }
+  const std::string spokes = "0.05573186779245799";
+  EXPECT_EQ(decide("640x400", "x.png", spokes, "167"), "");
+  EXPECT_EQ(decide("16384x16384", "x.png", spokes, "167").rfind(kTooSlow, 0), 0u);
+  for (const char* name : {"x.png", "x.bmp", "x.gif"})
+    EXPECT_EQ(Decision({"--size", "16384x16384", "-o", Path(name)}), "") << name;
+}
+
+// The renderer asks before it opens a file or draws: a PNG whose drawing
+// alone is within its bound but whose encoding is not gives status 1 and the
+// message, and leaves the folder empty; the step just below it is written.
+TEST_F(OutputBudgetTest, TheRendererRefusesBeforeDrawing) {
+  const auto run = [&](const std::string& step) {
+    return Run({"--size", "4096x4096", "-o", Path("x.png"), "--", step, "0", step, "0", "167"});
+  };
+  EXPECT_EQ(run("0.28514851485020243"), 1);
+  EXPECT_EQ(err_.str().rfind("soramika-render: " + kTooSlow, 0), 0u) << err_.str();
+  EXPECT_TRUE(folder_.Entries().empty());
+  EXPECT_EQ(run("0.2851485148516235"), 0) << err_.str();
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"x.png"});
+}
+
+// A BMP's size is exact: the header and rows of 3 bytes a pixel padded to
+// four.
+TEST(OutputBudget, BmpBytesAreExact) {
+  for (const auto& [width, height] : {std::pair{640, 400}, {641, 3}, {1, 1}, {16383, 2}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const TBitmap bitmap(width, height);
+    const OutputCost cost = EstimateOutputCost(Work(WarpParameters{}, width, height),
+                                               TPictureFormat::Bmp, width, height, 1);
+    EXPECT_EQ(cost.bytes, static_cast<long double>(EncodeBmp(bitmap).size()));
+  }
+}
+
+// PNG and GIF sizes bound the files the renderer writes, without being far
+// above them: the colour runs are bounded from the rows the polygons span,
+// about five times the defaults' real runs and twice the spokes'. A GIF's
+// frames each carry the compressed pixels again.
+TEST_F(OutputBudgetTest, PngAndGifBytesBoundTheFiles) {
+  struct Case {
+    const char* size;
+    const char* name;
+    int frames;
+    std::vector<std::string> texts;
+    double slack;  // the most the estimate may exceed the file by
+  };
+  const std::vector<std::string> defaults = {"2", "2", "3", "3", "1.1"};
+  const std::vector<std::string> spokes = {"0.05573186779245799", "0", "0.05573186779245799", "0",
+                                           "167"};
+  const Case cases[] = {
+      {"640x400", "a.png", 0, defaults, 5}, {"1280x800", "a.png", 0, defaults, 5},
+      {"640x400", "a.png", 0, spokes, 3},   {"640x400", "a.gif", 1, defaults, 5},
+      {"640x400", "a.gif", 8, defaults, 5}, {"1280x800", "a.gif", 2, spokes, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--seed", "1", "--size", c.size, "-o", Path(c.name)};
+    if (c.frames > 0) args.insert(args.end(), {"--frames", std::to_string(c.frames)});
+    args.push_back("--");
+    args.insert(args.end(), c.texts.begin(), c.texts.end());
+    SCOPED_TRACE(std::string(c.size) + " " + c.name + " " + c.texts[4]);
+    ASSERT_EQ(Run(args), 0) << err_.str();
+    const double bytes = static_cast<double>(fs::file_size(Path(c.name)));
+    int width = 0, height = 0;
+    std::sscanf(c.size, "%dx%d", &width, &height);
+    WarpParameters p;
+    p.a = std::stold(c.texts[0]);
+    p.b = std::stoi(c.texts[1]);
+    p.c = std::stold(c.texts[2]);
+    p.d = std::stoi(c.texts[3]);
+    p.s = std::stold(c.texts[4]);
+    const TPictureFormat format = PictureFormatOf(c.name);
+    const OutputCost cost =
+        EstimateOutputCost(Work(p, width, height), format, width, height, std::max(c.frames, 1));
+    EXPECT_GE(cost.bytes, bytes);
+    EXPECT_LE(cost.bytes, c.slack * bytes);
+    fs::remove(Path(c.name));
+  }
+}
+
+// A loop of 1,000 frames of 16384 x 16384 would be about 100 GB: refused
+// before drawing where it cannot fit, with the save's own message. A batch
+// puts each picture in place before the next, so each must fit by itself.
+TEST_F(OutputBudgetTest, AnOutputBeyondTheFreeSpaceIsRefused) {
+  if (!MountTmpfs("12m")) GTEST_SKIP() << "needs root to mount a tmpfs";
+  EXPECT_EQ(Run({"--size", "16384x16384", "--frames", "1000", "-o", Path("big.gif")}), 1);
+  EXPECT_EQ(err_.str(), "soramika-render: ファイル " + Path("big.gif") + " を作成できません (" +
+                            std::strerror(ENOSPC) + ").\n");
+  EXPECT_TRUE(folder_.Entries().empty());
+
+  // 32 frames of 640 x 400 are about 2.2 MB, estimated at 8.4 MB.
+  EXPECT_EQ(Run({"--seed", "1", "-o", Path("one.gif")}), 0) << err_.str();
+  fs::remove(Path("one.gif"));
+  EXPECT_EQ(Run({"--seed", "1", "--count", "2", "-o", Path("two-%d.gif")}), 0) << err_.str();
+  EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"two-0.gif", "two-1.gif"}));
+}
+
+// Devices, FIFOs and standard output are written to as they come: their space
+// is not counted.
+TEST(OutputBudget, StreamsAreNotCounted) {
+  for (const char* name : {"/dev/null", "-"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(
+        Decision({"--size", "16384x16384", "--frames", "1000", "--format", "gif", "-o", name}), "");
+  }
+}
