@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -15,20 +15,31 @@ class TPaletteIndex {
   // Raises Exception for an empty palette or one of more than 256 colours.
   explicit TPaletteIndex(std::span<const TColor> palette);
 
-  int Size() const { return size_; }
+  int Size() const { return static_cast<int>(colors_.size()); }
 
   // Writes the index of row[x] to to[x] for every x. Raises Exception for a
   // pixel whose colour is not in the palette; to is then written only in part.
   void IndexRow(std::span<const std::uint32_t> row, std::uint8_t* to) const;
 
  private:
-  static constexpr int kSlotBits = 10;                  // 1024 slots for at most 256 colours
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;  // no 24-bit colour
+  // The table's slot of a pixel: the top bits of its colour times the
+  // multiplier. The multiplier's low byte is 0, so the alpha byte is
+  // multiplied out.
+  template <int kSlotBits>
+  static std::uint32_t Slot(std::uint32_t pixel, std::uint32_t multiplier) {
+    return (pixel * multiplier) >> (32 - kSlotBits);
+  }
+  template <int kSlotBits>
+  bool Fits(std::uint32_t multiplier);
+  template <int kSlotBits>
+  std::uint32_t IndexRowFast(std::span<const std::uint32_t> row, std::uint8_t* to) const;
+  void IndexRowExactly(std::span<const std::uint32_t> row, std::uint8_t* to) const;
 
-  static std::uint32_t Slot(std::uint32_t rgb) { return (rgb * 0x9E3779B1u) >> (32 - kSlotBits); }
-  std::uint8_t Find(std::uint32_t pixel) const;
-
-  int size_ = 0;
-  std::array<std::uint32_t, 1u << kSlotBits> keys_;  // 0x00RRGGBB, or kEmpty
-  std::array<std::uint8_t, 1u << kSlotBits> indices_;
+  std::vector<std::uint32_t> colors_;  // the palette as 0x00RRGGBB
+  // One entry a slot, (rgb << 8) | index, for the colour that hashes there;
+  // a slot no colour took holds a colour of another slot, so no pixel
+  // matches it.
+  std::vector<std::uint32_t> table_;
+  std::uint32_t multiplier_ = 0;
+  bool large_ = false;  // the table has 2^16 slots, else 2^12
 };
