@@ -14,13 +14,12 @@ namespace {
 constexpr int kSmallBits = 12;
 constexpr int kLargeBits = 16;
 constexpr std::size_t kSmallLimit = 64;
-constexpr int kTries = 16;  // multipliers tried for each size
-
-std::uint32_t Multiplier(int attempt) {
-  return (0x9E3779B1u + 0x3C6EF372u * static_cast<std::uint32_t>(attempt)) << 8;
-}
 
 }  // namespace
+
+std::uint32_t TPaletteIndex::Multiplier(int attempt) {
+  return (0x9E3779B1u + 0x3C6EF372u * static_cast<std::uint32_t>(attempt)) << 8;
+}
 
 // Whether the palette's colours take different slots with this multiplier;
 // the table is filled either way, a repeated colour with its first index.

@@ -17,6 +17,10 @@ class TPaletteIndex {
 
   int Size() const { return static_cast<int>(colors_.size()); }
 
+  // The hash multipliers tried in turn for each table size (see Slot).
+  static constexpr int kTries = 16;
+  static std::uint32_t Multiplier(int attempt);
+
   // Writes the index of row[x] to to[x] for every x. Raises Exception for a
   // pixel whose colour is not in the palette; to is then written only in part.
   void IndexRow(std::span<const std::uint32_t> row, std::uint8_t* to) const;
