@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The renderer's peak memory beside the picture's own 32-bit buffer: each
 # format at 640x400 and at 16384x16384 (a 1 GiB buffer), one run each under
-# GNU time, the peak resident set printed with its ratio to W*H*4 bytes.
-# Builds nothing; a 16384x16384 run takes several seconds and about 1.2 GB.
+# GNU time, the peak resident set printed with its ratio to W*H*4 bytes, and
+# the same ratio for what the run holds beyond the program's own floor (the
+# peak of --version: code and libraries), which rules at small sizes.
+# Builds nothing; a 16384x16384 run takes several seconds and about 1.1 GB.
 #
 #   bench/peak_memory.sh RENDER [SIZE]...
 #   bench/peak_memory.sh build/app/soramika-render
@@ -16,7 +18,11 @@ sizes=("$@")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-printf '%-12s %-6s %12s %12s %7s %8s\n' size format buffer_bytes peak_bytes ratio seconds
+/usr/bin/time -v -o "$tmp/time" "$render" --version >/dev/null
+floor=$(awk -F': ' '/Maximum resident set size/ {print $2 * 1024}' "$tmp/time")
+echo "floor (--version): $floor bytes"
+printf '%-12s %-6s %12s %12s %7s %12s %8s\n' size format buffer_bytes peak_bytes ratio above_floor \
+  seconds
 for size in "${sizes[@]}"; do
   width=${size%x*}
   height=${size#*x}
@@ -28,8 +34,9 @@ for size in "${sizes[@]}"; do
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$tmp/time")
     seconds=$(awk -v t="$wall" 'BEGIN {n = split(t, p, ":"); s = 0
       for (i = 1; i <= n; ++i) s = s * 60 + p[i]; printf "%.2f", s}')
-    awk -v s="$size" -v f="$format" -v b="$buffer" -v k="$kib" -v t="$seconds" \
-      'BEGIN {printf "%-12s %-6s %12d %12d %7.3f %8s\n", s, f, b, k * 1024, k * 1024 / b, t}'
+    awk -v s="$size" -v f="$format" -v b="$buffer" -v k="$kib" -v t="$seconds" -v z="$floor" \
+      'BEGIN {printf "%-12s %-6s %12d %12d %7.3f %12.3f %8s\n", s, f, b, k * 1024, k * 1024 / b,
+              (k * 1024 - z) / b, t}'
     rm -f "$tmp/out.$format"
   done
 done
