@@ -1,7 +1,8 @@
 // The cost of one default picture by size, from 640 x 400 to 7680 x 4320:
-// the whole Draw on the canvas, the pixels turned into palette indices, and
-// the PNG and BMP encoders, each the best of several runs, in milliseconds
-// and nanoseconds per pixel.
+// the whole Draw on the canvas, the pixels turned into palette indices row by
+// row (as the PNG and GIF encoders do, into one row's buffer), and the PNG
+// and BMP encoders writing to a sink that only counts, each the best of
+// several runs, in milliseconds and nanoseconds per pixel.
 //
 //   size_cost [RUNS]
 #include <algorithm>
@@ -10,11 +11,13 @@
 #include <cstdlib>
 #include <functional>
 #include <utility>
+#include <vector>
 
-#include "app/render/IndexedPicture.h"
 #include "app/render/PngEncoder.h"
+#include "app/render/WarpPalettes.h"
 #include "bench/WarpScene.h"
 #include "platform/BmpFile.h"
+#include "platform/PaletteIndex.h"
 #include "platform/Random.h"
 
 namespace {
@@ -24,7 +27,8 @@ double BestSeconds(int runs, const std::function<void()>& work) {
   for (int i = 0; i < runs; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    best = std::min(best,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
   return best;
 }
@@ -43,14 +47,26 @@ int main(int argc, char** argv) {
     const TScopedSeedSource seed([] { return kBenchSeed; });
     const double draw = BestSeconds(runs, [&] { scene.warp.Draw(scene.grid, image); });
     const TBitmap& bitmap = *image.Picture().Bitmap();
-    TIndexedPicture picture;
-    const double index = BestSeconds(runs, [&] { picture = IndexPicture(bitmap); });
+    const std::vector<TColor> palette = WarpPalette(0);
+    const TPaletteIndex paletteIndex(palette);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(width));
+    unsigned checksum = 0;  // keeps the indexing from being optimised away
+    const double index = BestSeconds(runs, [&] {
+      for (int y = 0; y < height; ++y) {
+        paletteIndex.IndexRow({bitmap.ScanLine(y), line.size()}, line.data());
+        checksum += line[static_cast<std::size_t>(y) % line.size()];
+      }
+    });
     std::size_t pngBytes = 0;
     const double png = BestSeconds(runs, [&] {
       pngBytes = 0;
-      EncodePng(picture, WarpPalette(0), [&](std::span<const std::uint8_t> b) { pngBytes += b.size(); });
+      EncodePng(bitmap, palette, [&](std::span<const std::uint8_t> b) { pngBytes += b.size(); });
     });
-    const double bmp = BestSeconds(runs, [&] { EncodeBmp(bitmap); });
+    std::size_t bmpBytes = 0;
+    const double bmp = BestSeconds(runs, [&] {
+      EncodeBmp(bitmap, [&](std::span<const std::uint8_t> b) { bmpBytes += b.size(); });
+    });
+    if (checksum == 1 && bmpBytes == 1) std::printf("\n");
     const double pixels = static_cast<double>(width) * height;
     std::printf("%5dx%-5d %9.0f %9.2f %8.2f %9.2f %9.2f %9.2f %10zu\n", width, height, pixels,
                 draw * 1e3, draw / pixels * 1e9, index * 1e3, png * 1e3, bmp * 1e3, pngBytes);

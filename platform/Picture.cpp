@@ -10,5 +10,7 @@ TBitmap& TPicture::NewBitmap(int width, int height) {
 
 void TPicture::SaveToFile(const std::string& fileName) const {
   if (!bitmap_) return;
-  WriteFile(fileName, EncodeBmp(*bitmap_));
+  TFileSave save(fileName);
+  EncodeBmp(*bitmap_, [&](std::span<const std::uint8_t> bytes) { save.Write(bytes); });
+  save.Commit();
 }

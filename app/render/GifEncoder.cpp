@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/PaletteIndex.h"
 
 namespace {
 
@@ -17,11 +18,12 @@ struct GifOutput {
   const TByteSink* sink;
   std::exception_ptr failure;
   std::vector<GifByteType>* capture = nullptr;  // a copy of the bytes, while set
+  bool dropped = false;                         // the file was given up: nothing more goes out
 };
 
 int Output(GifFileType* gif, const GifByteType* data, int size) {
   auto* output = static_cast<GifOutput*>(gif->UserData);
-  if (output->failure) return 0;
+  if (output->failure || output->dropped) return 0;
   try {
     (*output->sink)({data, static_cast<std::size_t>(size)});
     if (output->capture) output->capture->insert(output->capture->end(), data, data + size);
@@ -37,16 +39,22 @@ struct MapDeleter {
 };
 using TColorMap = std::unique_ptr<ColorMapObject, MapDeleter>;
 
-// A colour table holds a power of two entries; the rest stay black.
-TColorMap MakeMap(int shift) {
-  GifColorType colors[64] = {};
-  const auto palette = WarpPalette(shift);
-  for (int i = 0; i < kWarpPaletteSize; ++i) {
+// A colour table holds a power of two entries, at least 2; the rest stay
+// black.
+int TableSize(std::size_t colors) {
+  int size = 2;
+  while (static_cast<std::size_t>(size) < colors) size *= 2;
+  return size;
+}
+
+TColorMap MakeMap(std::span<const TColor> palette) {
+  GifColorType colors[256] = {};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
     colors[i].Red = static_cast<GifByteType>(palette[i] & 0xFF);
     colors[i].Green = static_cast<GifByteType>((palette[i] >> 8) & 0xFF);
     colors[i].Blue = static_cast<GifByteType>((palette[i] >> 16) & 0xFF);
   }
-  TColorMap map(GifMakeMapObject(64, colors));
+  TColorMap map(GifMakeMapObject(TableSize(palette.size()), colors));
   if (!map) throw std::bad_alloc();
   return map;
 }
@@ -59,8 +67,11 @@ class GifWriter {
     if (gif_ == nullptr) Fail(error);
     EGifSetGifVersion(gif_, true);
   }
+  // A file given up part way sends its trailer nowhere.
   ~GifWriter() {
-    if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
+    if (gif_ == nullptr) return;
+    output_.dropped = true;
+    EGifCloseFile(gif_, nullptr);
   }
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
@@ -100,7 +111,8 @@ void PutLoopForever(GifWriter& gif) {
   gif.Check(EGifPutExtensionTrailer(gif.get()));
 }
 
-void PutFrameHeader(GifWriter& gif, const TIndexedPicture& picture, int delay, int shift) {
+void PutFrameHeader(GifWriter& gif, const TBitmap& bitmap, int delay,
+                    std::span<const TColor> palette) {
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
@@ -108,35 +120,45 @@ void PutFrameHeader(GifWriter& gif, const TIndexedPicture& picture, int delay, i
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   const auto size = EGifGCBToExtension(&control, extension);
-  gif.Check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(size),
-                             extension));
-  const TColorMap map = MakeMap(shift);
-  gif.Check(EGifPutImageDesc(gif.get(), 0, 0, picture.width, picture.height, false, map.get()));
+  gif.Check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(size), extension));
+  const TColorMap map = MakeMap(palette);
+  gif.Check(EGifPutImageDesc(gif.get(), 0, 0, bitmap.Width(), bitmap.Height(), false, map.get()));
 }
 
 }  // namespace
 
-void EncodeGifLoop(const TIndexedPicture& picture, int frames, int delay, const TByteSink& sink) {
+void EncodeGifLoop(const TBitmap& bitmap, std::span<const std::vector<TColor>> framePalettes,
+                   int delay, const TByteSink& sink) {
+  if (framePalettes.empty()) throw Exception("A GIF animation has at least one frame.");
+  // Every frame's table must have the code size the kept blocks were
+  // compressed with.
+  for (const std::vector<TColor>& palette : framePalettes)
+    if (palette.size() != framePalettes[0].size())
+      throw Exception("The frames of a GIF animation have palettes of one size.");
+  const TPaletteIndex index(framePalettes[0]);
+  const int width = bitmap.Width();
+  const int frames = static_cast<int>(framePalettes.size());
+
   GifOutput output{&sink, nullptr};
   GifWriter gif(output);
-  gif.Check(EGifPutScreenDesc(gif.get(), picture.width, picture.height, 8, 0, nullptr));
+  gif.Check(EGifPutScreenDesc(gif.get(), width, bitmap.Height(), 8, 0, nullptr));
   if (frames > 1) PutLoopForever(gif);
 
   // Frame 0 is compressed line by line; its data sub-blocks, as they go out,
   // are kept and carried unchanged by every later frame.
-  PutFrameHeader(gif, picture, delay, 0);
+  PutFrameHeader(gif, bitmap, delay, framePalettes[0]);
   std::vector<GifByteType> blocks;
   output.capture = &blocks;
-  std::vector<GifPixelType> line(static_cast<std::size_t>(picture.width));
-  for (int y = 0; y < picture.height; ++y) {
-    const std::uint8_t* row = picture.Row(y);
-    line.assign(row, row + picture.width);  // the library masks the line in place
-    gif.Check(EGifPutLine(gif.get(), line.data(), picture.width));
+  std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    // The library masks the line in place, so it is indexed afresh each time.
+    index.IndexRow({bitmap.ScanLine(y), static_cast<std::size_t>(width)}, line.data());
+    gif.Check(EGifPutLine(gif.get(), line.data(), width));
   }
   output.capture = nullptr;
 
   for (int k = 1; k < frames; ++k) {
-    PutFrameHeader(gif, picture, delay, k);
+    PutFrameHeader(gif, bitmap, delay, framePalettes[k]);
     // The kept blocks end with the empty block, which closes the image.
     std::size_t at = 0;
     while (at < blocks.size() && blocks[at] != 0) {

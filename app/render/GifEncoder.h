@@ -1,11 +1,21 @@
 #pragma once
 
-#include "app/render/IndexedPicture.h"
+#include <span>
+#include <vector>
 
-// The picture as a looping GIF animation: frames frames, frame k showing
-// every ring's colour index k steps further along the table (WarpPalette(k)),
-// each shown for delay hundredths of a second, repeated forever. The pixels
-// are compressed once; every frame carries them with its own colour table.
-// Raises Exception when the library fails; what the sink raises comes
-// through unchanged.
-void EncodeGifLoop(const TIndexedPicture& picture, int frames, int delay, const TByteSink& sink);
+#include "platform/Bitmap.h"
+#include "platform/ByteSink.h"
+#include "platform/Types.h"
+
+// The bitmap as a looping GIF animation of one frame per palette, each shown
+// for delay hundredths of a second, repeated forever (a single frame does not
+// loop). Every pixel is the index of its colour in framePalettes[0]; frame k
+// shows those indices through framePalettes[k], its own colour table, padded
+// with black to a power of two entries (at least 2). The palettes hold the
+// same number of colours, 1 to 256. The pixels are indexed and compressed
+// once, row by row; later frames carry the same compressed blocks. Raises
+// Exception for no palette or palettes of other sizes, a pixel of a colour
+// outside the first palette, or a failure of the library (the sink may then
+// have had part of the file); what the sink raises comes through unchanged.
+void EncodeGifLoop(const TBitmap& bitmap, std::span<const std::vector<TColor>> framePalettes,
+                   int delay, const TByteSink& sink);

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/PaletteIndex.h"
 
 namespace {
 
@@ -40,9 +42,36 @@ void Error(png_structp png, png_const_charp message) {
 
 void Warning(png_structp, png_const_charp) {}
 
-// Everything between the jump point and its return keeps to plain values.
-bool WriteImage(png_structp png, png_infop info, const TIndexedPicture& picture,
-                std::span<const TColor> palette) {
+// The library's structures, freed however the encoding ends.
+class PngWriter {
+ public:
+  explicit PngWriter(PngOutput& output) {
+    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, Error, Warning);
+    if (png_ == nullptr) throw std::bad_alloc();
+    info_ = png_create_info_struct(png_);
+    if (info_ == nullptr) {
+      png_destroy_write_struct(&png_, nullptr);
+      throw std::bad_alloc();
+    }
+    png_set_write_fn(png_, &output, WriteData, FlushData);
+  }
+  ~PngWriter() { png_destroy_write_struct(&png_, &info_); }
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+
+  png_structp png() const { return png_; }
+  png_infop info() const { return info_; }
+
+ private:
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+};
+
+// Everything between the jump point and its return keeps to plain values;
+// the indexer's exception leaves between the library's calls, never through
+// them.
+bool WriteImage(png_structp png, png_infop info, const TBitmap& bitmap,
+                std::span<const TColor> palette, const TPaletteIndex& index, std::uint8_t* line) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_color colors[PNG_MAX_PALETTE_LENGTH];
   const int count = static_cast<int>(palette.size());
@@ -51,35 +80,36 @@ bool WriteImage(png_structp png, png_infop info, const TIndexedPicture& picture,
     colors[i].green = static_cast<png_byte>((palette[i] >> 8) & 0xFF);
     colors[i].blue = static_cast<png_byte>((palette[i] >> 16) & 0xFF);
   }
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const int width = bitmap.Width();
+  const int height = bitmap.Height();
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, colors, count);
   // Palette rows compress best unfiltered.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
-  for (int y = 0; y < picture.height; ++y) png_write_row(png, picture.Row(y));
+  for (int y = 0; y < height; ++y) {
+    index.IndexRow({bitmap.ScanLine(y), static_cast<std::size_t>(width)}, line);
+    png_write_row(png, line);
+  }
   png_write_end(png, info);
   return true;
 }
 
 }  // namespace
 
-void EncodePng(const TIndexedPicture& picture, std::span<const TColor> palette,
-               const TByteSink& sink) {
+void EncodePng(const TBitmap& bitmap, std::span<const TColor> palette, const TByteSink& sink) {
   if (palette.empty() || palette.size() > PNG_MAX_PALETTE_LENGTH)
     throw Exception("A PNG palette holds 1 to 256 colours.");
+  const TPaletteIndex index(palette);
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(bitmap.Width()));
   PngOutput output{&sink, nullptr, {}};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, Error, Warning);
-  if (png == nullptr) throw std::bad_alloc();
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    throw std::bad_alloc();
+  bool written = false;
+  {
+    const PngWriter writer(output);
+    written = WriteImage(writer.png(), writer.info(), bitmap, palette, index, line.data());
   }
-  png_set_write_fn(png, &output, WriteData, FlushData);
-  const bool written = WriteImage(png, info, picture, palette);
-  png_destroy_write_struct(&png, &info);
   if (output.failure) std::rethrow_exception(output.failure);
   if (!written) throw Exception(std::string("PNG: ") + output.message + ".");
 }

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/render/GifEncoder.h"
-#include "app/render/IndexedPicture.h"
 #include "app/render/OutputBudget.h"
 #include "app/render/PngEncoder.h"
 #include "app/render/RenderOptions.h"
 #include "app/render/StopSignals.h"
 #include "app/render/TracingEngine.h"
+#include "app/render/WarpPalettes.h"
 #include "drawing/DWarp.h"
 #include "platform/BmpFile.h"
 #include "platform/Conversions.h"
@@ -115,14 +115,14 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 void Encode(const TBitmap& bitmap, const RenderOptions& o, const TByteSink& sink) {
   switch (o.Format()) {
     case TPictureFormat::Bmp:
-      sink(EncodeBmp(bitmap));
+      EncodeBmp(bitmap, sink);
       return;
     case TPictureFormat::Png:
-      EncodePng(IndexPicture(bitmap), WarpPalette(0), sink);
+      EncodePng(bitmap, WarpPalette(0), sink);
       return;
     case TPictureFormat::Gif: {
       const int fps = o.fps.value_or(25);
-      EncodeGifLoop(IndexPicture(bitmap), o.frames.value_or(32), (200 + fps) / (2 * fps), sink);
+      EncodeGifLoop(bitmap, WarpLoopPalettes(o.frames.value_or(32)), (200 + fps) / (2 * fps), sink);
       return;
     }
   }

@@ -79,6 +79,7 @@ GifAnimation DecodeGif(const std::string& bytes) {
       p.rgb.insert(p.rgb.end(), {c.Red, c.Green, c.Blue});
     }
     animation.frames.push_back(std::move(p));
+    animation.tableSizes.push_back(map ? map->ColorCount : 0);
     GraphicsControlBlock control{};
     animation.delays.push_back(
         DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK ? control.DelayTime : -1);

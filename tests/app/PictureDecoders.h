@@ -15,7 +15,8 @@ struct RgbPicture {
 
 struct GifAnimation {
   std::vector<RgbPicture> frames;
-  std::vector<int> delays;  // hundredths of a second, per frame
+  std::vector<int> delays;      // hundredths of a second, per frame
+  std::vector<int> tableSizes;  // entries of each frame's colour table
   bool loopsForever = false;
 };
 

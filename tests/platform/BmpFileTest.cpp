@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/BmpFile.h"
@@ -78,4 +79,91 @@ TEST(BmpFile, TheSavedPicturesHeadersByteForByte) {
       0x00, 0x00, 0x00, 0x00,    // important colours
   };
   EXPECT_EQ(header, expected);
+}
+
+namespace {
+
+// A bitmap whose every pixel differs from the others in all three bytes.
+TBitmap Numbered(int width, int height) {
+  TBitmap bitmap(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      bitmap.ScanLine(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(y * width + x) * 0x030507u;
+  return bitmap;
+}
+
+// The pixel bytes of the file, written out from the format: rows bottom-up,
+// B, G, R, each row padded with zeros to a multiple of 4 bytes.
+std::vector<std::uint8_t> ExpectedRows(const TBitmap& bitmap) {
+  std::vector<std::uint8_t> rows;
+  for (int y = bitmap.Height() - 1; y >= 0; --y) {
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const std::uint32_t p = bitmap.ScanLine(y)[x];
+      rows.insert(rows.end(), {static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 8),
+                               static_cast<std::uint8_t>(p >> 16)});
+    }
+    while (rows.size() % 4 != 0) rows.push_back(0);
+  }
+  return rows;
+}
+
+std::vector<std::uint8_t> Joined(const std::vector<std::vector<std::uint8_t>>& calls) {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& call : calls) bytes.insert(bytes.end(), call.begin(), call.end());
+  return bytes;
+}
+
+std::vector<std::vector<std::uint8_t>> SinkCalls(const TBitmap& bitmap) {
+  std::vector<std::vector<std::uint8_t>> calls;
+  EncodeBmp(bitmap, [&](std::span<const std::uint8_t> bytes) {
+    calls.emplace_back(bytes.begin(), bytes.end());
+  });
+  return calls;
+}
+
+}  // namespace
+
+// Widths 1 to 4 pad their rows with 1, 2, 3 and 0 zero bytes.
+TEST(BmpFile, StreamedRowsAreBottomUpAndPaddedForEveryWidth) {
+  for (int width = 1; width <= 4; ++width) {
+    SCOPED_TRACE(width);
+    const TBitmap bitmap = Numbered(width, 3);
+    const std::vector<std::uint8_t> expected = ExpectedRows(bitmap);
+    ASSERT_EQ(expected.size(), 3 * 4 * static_cast<std::size_t>((3 * width + 3) / 4));
+    const std::vector<std::uint8_t> streamed = Joined(SinkCalls(bitmap));
+    ASSERT_EQ(streamed.size(), 54 + expected.size());
+    EXPECT_EQ(Le32(streamed, 2), streamed.size());
+    EXPECT_EQ(Le32(streamed, 18), static_cast<std::uint32_t>(width));
+    EXPECT_EQ(Le32(streamed, 34), expected.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(streamed.begin() + 54, streamed.end()), expected);
+    EXPECT_EQ(EncodeBmp(bitmap), streamed);
+  }
+}
+
+// The headers come alone, then as many whole rows as fit in 64 KiB, but at
+// least one: 10922 pixels make a 32768-byte row, two to a call; 10923 make
+// 32772 bytes, one to a call; 21846 pixels make a row of more than 64 KiB.
+TEST(BmpFile, EachSinkCallHoldsWholeRowsUpTo64KiB) {
+  struct Case {
+    int width, height;
+    std::vector<std::size_t> calls;
+  };
+  const Case cases[] = {
+      {10922, 3, {54, 65536, 32768}},
+      {10923, 3, {54, 32772, 32772, 32772}},
+      {21846, 2, {54, 65540, 65540}},
+      {1001, 50, {54, 21 * 3004, 21 * 3004, 8 * 3004}},
+      {7, 1, {54, 24}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const TBitmap bitmap = Numbered(c.width, c.height);
+    const auto calls = SinkCalls(bitmap);
+    std::vector<std::size_t> sizes;
+    for (const auto& call : calls) sizes.push_back(call.size());
+    EXPECT_EQ(sizes, c.calls);
+    const std::vector<std::uint8_t> streamed = Joined(calls);
+    EXPECT_EQ(std::vector<std::uint8_t>(streamed.begin() + 54, streamed.end()),
+              ExpectedRows(bitmap));
+  }
 }

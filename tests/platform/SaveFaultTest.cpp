@@ -214,15 +214,17 @@ TEST_F(SaveFaultTest, AnInterruptedWriteIsRetried) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"old.bmp"});
 }
 
-// After the bytes are written the temporary's descriptor is swapped for a
-// pipe, on which fsync(2) fails.
+// After the last of the bytes is written, in however many writes, the
+// temporary's descriptor is swapped for a pipe, on which fsync(2) fails.
 TEST_F(SaveFaultTest, AFailingFlushKeepsTheOldFile) {
   WriteOld();
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
+  std::size_t written = 0;
   TScopedWriteFunction swap([&](int fd, const void* data, std::size_t size) -> ssize_t {
     const ssize_t n = ::write(fd, data, size);
-    if (n == static_cast<ssize_t>(size)) ::dup2(pipeEnds[1], fd);
+    if (n > 0) written += static_cast<std::size_t>(n);
+    if (written == kBmpSize) ::dup2(pipeEnds[1], fd);
     return n;
   });
   ExpectWriteError("old.bmp");

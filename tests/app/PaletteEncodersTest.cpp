@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/render/GifEncoder.h"
+#include "app/render/PngEncoder.h"
+#include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
+#include "tests/app/PictureDecoders.h"
+
+namespace {
+
+std::vector<TColor> Ramp(int count, TColor first, TColor step) {
+  std::vector<TColor> palette;
+  for (int i = 0; i < count; ++i)
+    palette.push_back((first + static_cast<TColor>(i) * step) & 0xFFFFFF);
+  return palette;
+}
+
+struct PaletteCase {
+  std::string name;
+  std::vector<TColor> palette;
+  int tableSize;  // the GIF's colour table: a power of two, at least 2
+};
+
+// The sizes on both sides of the tables' powers of two, and the blues, which
+// differ in their blue byte alone.
+std::vector<PaletteCase> Palettes() {
+  return {
+      {"1 colour", {0x336699}, 2},
+      {"2 colours", {0x000000, 0xFFFFFF}, 2},
+      {"3 colours", {0x0000FF, 0x00FF00, 0x808080}, 4},
+      {"32 colours", Ramp(32, 0x000010, 0x000008), 32},
+      {"33 colours", Ramp(33, 0x000010, 0x000008), 64},
+      {"48 blues", Ramp(48, 0x200000, 0x040000), 64},
+      {"256 colours", Ramp(256, 0x010203, 0x9E3779), 256},
+  };
+}
+
+// Every colour of the palette at least once: pixel (x, y) is colour
+// (x + 3y) mod n, in a picture of odd width.
+constexpr int kWidth = 37;
+constexpr int kHeight = 9;
+int IndexAt(int x, int y, std::size_t n) { return (x + 3 * y) % static_cast<int>(n); }
+
+TBitmap Painted(const std::vector<TColor>& palette) {
+  TBitmap bitmap(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      bitmap.ScanLine(y)[x] = TBitmap::ToPixel(palette[IndexAt(x, y, palette.size())]);
+  return bitmap;
+}
+
+// What a reader shows where every index i is drawn in colours[i].
+RgbPicture Shown(const std::vector<TColor>& colours, std::size_t n) {
+  RgbPicture p{kWidth, kHeight, {}};
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const TColor c = colours[IndexAt(x, y, n)];
+      p.rgb.insert(p.rgb.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                                 static_cast<std::uint8_t>(c >> 16)});
+    }
+  return p;
+}
+
+std::string Png(const TBitmap& bitmap, const std::vector<TColor>& palette) {
+  std::string bytes;
+  EncodePng(bitmap, palette,
+            [&](std::span<const std::uint8_t> b) { bytes.append(b.begin(), b.end()); });
+  return bytes;
+}
+
+std::string Gif(const TBitmap& bitmap, const std::vector<std::vector<TColor>>& palettes) {
+  std::string bytes;
+  EncodeGifLoop(bitmap, palettes, 7,
+                [&](std::span<const std::uint8_t> b) { bytes.append(b.begin(), b.end()); });
+  return bytes;
+}
+
+// The entries of the PNG's PLTE chunk.
+std::size_t PngPaletteEntries(const std::string& png) {
+  const std::size_t at = png.find("PLTE");
+  if (at == std::string::npos || at < 4) return 0;
+  std::size_t length = 0;
+  for (std::size_t i = at - 4; i < at; ++i)
+    length = length << 8 | static_cast<std::uint8_t>(png[i]);
+  return length / 3;
+}
+
+}  // namespace
+
+TEST(PaletteEncoders, APngReadsBackAsThePixelsWithExactlyThePalettesEntries) {
+  for (const PaletteCase& c : Palettes()) {
+    SCOPED_TRACE(c.name);
+    const std::string png = Png(Painted(c.palette), c.palette);
+    EXPECT_EQ(DecodePng(png), Shown(c.palette, c.palette.size()));
+    EXPECT_EQ(PngPaletteEntries(png), c.palette.size());
+  }
+}
+
+// Frame 0 shows the pixels; frame 1 the same indices through the palette
+// turned by one, so colour i shows as colour i + 1.
+TEST(PaletteEncoders, EachGifFrameShowsTheIndicesThroughItsOwnTable) {
+  for (const PaletteCase& c : Palettes()) {
+    SCOPED_TRACE(c.name);
+    std::vector<TColor> turned(c.palette.begin() + 1, c.palette.end());
+    turned.push_back(c.palette.front());
+    const GifAnimation gif = DecodeGif(Gif(Painted(c.palette), {c.palette, turned}));
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[0], Shown(c.palette, c.palette.size()));
+    EXPECT_EQ(gif.frames[1], Shown(turned, c.palette.size()));
+    EXPECT_EQ(gif.tableSizes, (std::vector<int>{c.tableSize, c.tableSize}));
+    EXPECT_EQ(gif.delays, (std::vector<int>{7, 7}));
+    EXPECT_TRUE(gif.loopsForever);
+  }
+}
+
+TEST(PaletteEncoders, ASingleGifFrameDoesNotLoop) {
+  const std::vector<TColor> palette = {0x0000FF, 0x00FF00, 0x808080};
+  const GifAnimation gif = DecodeGif(Gif(Painted(palette), {palette}));
+  ASSERT_EQ(gif.frames.size(), 1u);
+  EXPECT_EQ(gif.frames[0], Shown(palette, palette.size()));
+  EXPECT_FALSE(gif.loopsForever);
+}
+
+// One pixel whose blue byte alone is one off a palette colour, in the first
+// or the last place of the picture.
+TEST(PaletteEncoders, APixelOutsideThePaletteIsRefused) {
+  const std::vector<TColor> palette = Ramp(48, 0x200000, 0x040000);
+  for (const bool last : {false, true}) {
+    SCOPED_TRACE(last);
+    TBitmap bitmap = Painted(palette);
+    std::uint32_t& pixel = last ? bitmap.ScanLine(kHeight - 1)[kWidth - 1] : bitmap.ScanLine(0)[0];
+    pixel += 0x000001;  // 0xFFRRGGBB: the blue byte; the ramp has steps of 4
+    EXPECT_THROW(Png(bitmap, palette), Exception);
+    EXPECT_THROW(Gif(bitmap, {palette, palette}), Exception);
+  }
+}
+
+TEST(PaletteEncoders, PaletteSizesTheFormatsCannotHoldAreRefused) {
+  const std::vector<TColor> most = Ramp(256, 0, 1);
+  const std::vector<TColor> tooMany = Ramp(257, 0, 1);
+  const TBitmap bitmap = Painted({0});
+  EXPECT_THROW(Png(bitmap, {}), Exception);
+  EXPECT_NO_THROW(Png(bitmap, most));
+  EXPECT_THROW(Png(bitmap, tooMany), Exception);
+  EXPECT_THROW(Gif(bitmap, {}), Exception);
+  EXPECT_THROW(Gif(bitmap, {{}}), Exception);
+  EXPECT_NO_THROW(Gif(bitmap, {most}));
+  EXPECT_THROW(Gif(bitmap, {tooMany}), Exception);
+  // The later frames carry the first frame's blocks, so their tables match it.
+  EXPECT_THROW(Gif(bitmap, {{0, 1, 2}, {0, 1}}), Exception);
+  EXPECT_THROW(Gif(bitmap, {{0, 1}, {0, 1, 2, 3}}), Exception);
+}
