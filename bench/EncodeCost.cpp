@@ -22,14 +22,15 @@
 #include <vector>
 
 #include "app/render/GifEncoder.h"
-#include "app/render/IndexedPicture.h"
 #include "app/render/OutputBudget.h"
 #include "app/render/PngEncoder.h"
 #include "app/render/RenderOptions.h"
+#include "app/render/WarpPalettes.h"
 #include "bench/WarpScene.h"
 #include "drawing/WarpLimits.h"
 #include "platform/BmpFile.h"
 #include "platform/Exceptions.h"
+#include "platform/PaletteIndex.h"
 #include "platform/Random.h"
 
 namespace {
@@ -45,13 +46,24 @@ double BestSeconds(int runs, const std::function<void()>& work) {
   return best;
 }
 
+// The picture's palette indices, row after row, as the encoders make them.
+std::vector<std::uint8_t> IndexAll(const TBitmap& bitmap) {
+  const std::vector<TColor> palette = WarpPalette(0);
+  const TPaletteIndex index(palette);
+  const auto width = static_cast<std::size_t>(bitmap.Width());
+  std::vector<std::uint8_t> indices(width * static_cast<std::size_t>(bitmap.Height()));
+  for (int y = 0; y < bitmap.Height(); ++y)
+    index.IndexRow({bitmap.ScanLine(y), width}, indices.data() + y * width);
+  return indices;
+}
+
 // Runs of equal indices along the rows, each row's first one counted.
-double ColourRuns(const TIndexedPicture& picture) {
+double ColourRuns(const std::vector<std::uint8_t>& indices, int width, int height) {
   double runs = 0;
-  for (int y = 0; y < picture.height; ++y) {
-    const std::uint8_t* row = picture.Row(y);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = indices.data() + static_cast<std::size_t>(y) * width;
     runs += 1;
-    for (int x = 1; x < picture.width; ++x) runs += row[x] != row[x - 1];
+    for (int x = 1; x < width; ++x) runs += row[x] != row[x - 1];
   }
   return runs;
 }
@@ -120,28 +132,29 @@ int main(int argc, char** argv) {
     const TScopedSeedSource seed([] { return kBenchSeed; });
     const double draw = BestSeconds(runs, [&] { scene.warp.Draw(scene.grid, image); });
     const TBitmap& bitmap = *image.Picture().Bitmap();
-    TIndexedPicture picture;
-    const double index = BestSeconds(runs, [&] { picture = IndexPicture(bitmap); });
+    std::vector<std::uint8_t> indices;
+    const double index = BestSeconds(runs, [&] { indices = IndexAll(bitmap); });
     std::size_t bytes = 0;
     const auto count = [&bytes](std::span<const std::uint8_t> b) { bytes += b.size(); };
     const double png = BestSeconds(runs, [&] {
       bytes = 0;
-      EncodePng(picture, WarpPalette(0), count);
+      EncodePng(bitmap, WarpPalette(0), count);
     });
     const std::size_t pngBytes = bytes;
     const double gif1 = BestSeconds(runs, [&] {
       bytes = 0;
-      EncodeGifLoop(picture, 1, 4, count);
+      EncodeGifLoop(bitmap, WarpLoopPalettes(1), 4, count);
     });
     const std::size_t gif1Bytes = bytes;
     const double gifF = BestSeconds(runs, [&] {
       bytes = 0;
-      EncodeGifLoop(picture, frames, 4, count);
+      EncodeGifLoop(bitmap, WarpLoopPalettes(frames), 4, count);
     });
     const std::size_t gifFBytes = bytes;
     std::size_t bmpBytes = 0;
     const double bmp = BestSeconds(runs, [&] { bmpBytes = EncodeBmp(bitmap).size(); });
-    std::printf("draw %.4f s  index %.4f s  runs %.6g\n", draw, index, ColourRuns(picture));
+    std::printf("draw %.4f s  index %.4f s  runs %.6g\n", draw, index,
+                ColourRuns(indices, width, height));
     std::printf("png %.4f s %zu bytes\n", png, pngBytes);
     std::printf("gif 1 frame %.4f s %zu bytes\n", gif1, gif1Bytes);
     std::printf("gif %d frames %.4f s %zu bytes\n", frames, gifF, gifFBytes);
