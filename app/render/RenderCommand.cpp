@@ -79,13 +79,16 @@ constexpr const char* kHelp =
     "  --help         show this help\n"
     "  --version      show the version\n"
     "\n"
-    "A save keeps what a name is: a link is followed, a device or FIFO is\n"
-    "written to, a file keeps its owner, mode and links. All files are written\n"
-    "or none: each is put in place only when every one is complete.\n"
+    "A save keeps what a name is: a link is followed, /dev/stdout and the like\n"
+    "are written through at their offset, a device or FIFO is written to, a\n"
+    "file keeps its owner, mode, attributes and links. A picture and its trace\n"
+    "are put in place only when both are complete; a batch puts each picture\n"
+    "in place as soon as it is complete.\n"
     "\n"
     "Exit status: 0 written; 1 a value is no number or is refused, or a file\n"
-    "cannot be written (the message goes to standard error and no file has\n"
-    "changed); 2 bad usage.\n";
+    "cannot be written (the message goes to standard error; no file has\n"
+    "changed, but for the pictures a batch wrote before, which it counts); 2 bad\n"
+    "usage; 128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP).\n";
 
 // The drawing's default text as a number, written with the regional
 // separator (the whole of it: "٫" is two bytes): its own texts are written
