@@ -26,6 +26,7 @@
 #include "app/render/PngEncoder.h"
 #include "app/render/RenderOptions.h"
 #include "app/render/WarpPalettes.h"
+#include "bench/BestSeconds.h"
 #include "bench/WarpScene.h"
 #include "drawing/WarpLimits.h"
 #include "platform/BmpFile.h"
@@ -34,17 +35,6 @@
 #include "platform/Random.h"
 
 namespace {
-
-double BestSeconds(int runs, const std::function<void()>& work) {
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
 
 // The picture's palette indices, row after row, as the encoders make them.
 std::vector<std::uint8_t> IndexAll(const TBitmap& bitmap) {
@@ -78,9 +68,7 @@ int Check(int argc, char** argv) {
   }
   Draw_Warp_Object warp(0);
   TStringGrid grid(2, 5);
-  warp.SetupGrid(grid);
-  for (std::size_t row = 0; row < options.texts.size(); ++row)
-    grid.SetCells(1, static_cast<int>(row), options.texts[row]);
+  options.SetUpGrid(warp, grid);
   try {
     const TPictureFormat format = options.Format();
     const int frames = format == TPictureFormat::Gif ? options.frames.value_or(32) : 1;

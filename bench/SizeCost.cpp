@@ -15,25 +15,11 @@
 
 #include "app/render/PngEncoder.h"
 #include "app/render/WarpPalettes.h"
+#include "bench/BestSeconds.h"
 #include "bench/WarpScene.h"
 #include "platform/BmpFile.h"
 #include "platform/PaletteIndex.h"
 #include "platform/Random.h"
-
-namespace {
-
-double BestSeconds(int runs, const std::function<void()>& work) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -90,19 +89,6 @@ constexpr const char* kHelp =
     "changed, but for the pictures a batch wrote before, which it counts); 2 bad\n"
     "usage; 128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP).\n";
 
-// The drawing's default text as a number, written with the regional
-// separator (the whole of it: "٫" is two bytes): its own texts are written
-// with a "." and would be refused where the separator is another.
-std::string RegionalDefault(std::string_view text) {
-  long double value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  char digits[64];
-  std::string out(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-  if (const std::size_t point = out.find('.'); point != std::string::npos)
-    out.replace(point, 1, DecimalSeparator());
-  return out;
-}
-
 // The message with the system's reason where a file failed.
 std::string Reported(const Exception& e) {
   const int reason = SaveFailureReason(e);
@@ -163,11 +149,7 @@ class TProgressLine {
 struct TRenderer {
   TRenderer(const RenderOptions& options, std::ostream& err, bool showProgress)
       : warp(0), grid(2, 5), progress(bar, err, showProgress) {
-    warp.SetupGrid(grid);
-    for (std::size_t row = 0; row < WarpDefaults.size(); ++row)
-      grid.SetCells(
-          1, static_cast<int>(row),
-          options.texts.empty() ? RegionalDefault(WarpDefaults[row]) : options.texts[row]);
+    options.SetUpGrid(warp, grid);
     warp.SetProgressBar(&bar);
   }
 

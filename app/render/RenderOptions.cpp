@@ -2,11 +2,26 @@
 
 #include <charconv>
 #include <map>
+#include <string_view>
 
 #include "app/render/NamePattern.h"
+#include "platform/Conversions.h"
 #include "platform/FileWriter.h"
 
 namespace {
+
+// The drawing's default text as a number, written with the regional
+// separator (the whole of it: "٫" is two bytes): its own texts are written
+// with a "." and would be refused where the separator is another.
+std::string RegionalDefault(std::string_view text) {
+  long double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  char digits[64];
+  std::string out(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  if (const std::size_t point = out.find('.'); point != std::string::npos)
+    out.replace(point, 1, DecimalSeparator());
+  return out;
+}
 
 constexpr int kMaxFrames = 1000;
 constexpr int kMaxFps = 50;
@@ -159,4 +174,11 @@ std::string ParseRenderOptions(std::span<const std::string> args, RenderOptions&
   std::string problem = Parse(args, o);
   if (problem.empty() && !o.help && !o.version) problem = CheckCombination(o, names);
   return problem;
+}
+
+void RenderOptions::SetUpGrid(Draw_Warp_Object& warp, TStringGrid& grid) const {
+  warp.SetupGrid(grid);
+  for (std::size_t row = 0; row < WarpDefaults.size(); ++row)
+    grid.SetCells(1, static_cast<int>(row),
+                  texts.empty() ? RegionalDefault(WarpDefaults[row]) : texts[row]);
 }

@@ -8,6 +8,7 @@
 
 #include "app/render/PictureFormat.h"
 #include "drawing/DWarp.h"
+#include "platform/StringGrid.h"
 
 // The renderer's command line, read.
 struct RenderOptions {
@@ -28,6 +29,9 @@ struct RenderOptions {
   bool ToStandardOutput() const { return output == "-"; }
   // --format, else by the extension of -o; BMP for standard output.
   TPictureFormat Format() const;
+  // The drawing's table: its rows, with the value texts given, or its
+  // defaults written with the regional decimal separator.
+  void SetUpGrid(Draw_Warp_Object& warp, TStringGrid& grid) const;
 };
 
 // Reads args into o, then works out the names of the pictures to write.

@@ -36,9 +36,7 @@ std::string Decision(const std::vector<std::string>& args) {
   EXPECT_EQ(ParseRenderOptions(args, options, names), "");
   Draw_Warp_Object warp(0);
   TStringGrid grid(2, 5);
-  warp.SetupGrid(grid);
-  for (std::size_t row = 0; row < options.texts.size(); ++row)
-    grid.SetCells(1, static_cast<int>(row), options.texts[row]);
+  options.SetUpGrid(warp, grid);
   try {
     CheckOutputBudget(grid, options, names);
     return "";
