@@ -437,13 +437,15 @@ TEST_F(RenderSavesTest, AStopSignalLeavesACompletePrefixOfTheBatch) {
   }
 }
 
-// SIGTERM while a large picture is drawn or encoded leaves no file at all.
+// SIGTERM while a large picture is drawn or encoded leaves no file at all. The
+// picture takes some seconds even on a quiet machine, so both signals come
+// before it is done.
 TEST_F(RenderSavesTest, AStopSignalDuringOnePictureLeavesNothing) {
   if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
   for (const int delay : {300, 1500}) {
     SCOPED_TRACE(delay);
     Clear();
-    const pid_t pid = Start({"--seed", "3", "--size", "16384x4096", "-o", "big.png"}, "err");
+    const pid_t pid = Start({"--seed", "3", "--size", "16384x16384", "-o", "big.png"}, "err");
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     const int status = Wait(pid);
