@@ -48,7 +48,8 @@ bool WaylandSocketAnswers(const std::string& name) {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const bool answers = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const bool answers =
+      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   close(fd);
   return answers;
 }
@@ -60,7 +61,8 @@ DisplayChoice ChooseDisplay(const DisplayEnvironment& env) {
   const bool wayland = env.wayland && env.waylandReachable(*env.wayland);
 
   std::vector<std::string> problems;
-  if (!env.display && !env.wayland) problems.push_back("neither DISPLAY nor WAYLAND_DISPLAY is set");
+  if (!env.display && !env.wayland)
+    problems.push_back("neither DISPLAY nor WAYLAND_DISPLAY is set");
   if (env.display && !x)
     problems.push_back("the X display \"" + *env.display + "\" (DISPLAY) cannot be reached");
   if (env.wayland && !wayland)

@@ -20,8 +20,8 @@ bool ChoosePlatform(int argc, char** argv) {
     if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
       platformArgument = true;
   DisplayEnvironment env = ProcessDisplayEnvironment(platformArgument);
-  env.waylandPlugin =
-      QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqwayland-generic.so");
+  env.waylandPlugin = QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                                        "/platforms/libqwayland-generic.so");
   const DisplayChoice choice = ChooseDisplay(env);
   if (!choice.problem.empty()) {
     std::fputs(NoDisplayMessage("soramika-03", choice.problem).c_str(), stderr);

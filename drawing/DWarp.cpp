@@ -60,9 +60,8 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
       });
 }
 
-void Draw_Warp_Object::DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY,
-                                 double StartAngle, double EndAngle, std::int32_t ColorIndex,
-                                 long double Speed) {
+void Draw_Warp_Object::DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY, double StartAngle,
+                                 double EndAngle, std::int32_t ColorIndex, long double Speed) {
   TCanvas& canvas = Image.Canvas();
   const double scale = WarpFrame::ForSize(Image.Width(), Image.Height()).Scale;
   WalkWarpWedge(CX, CY, StartAngle, EndAngle, ColorIndex, Speed, scale,

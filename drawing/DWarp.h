@@ -28,6 +28,5 @@ extern const std::array<TColor, 32> WarpColors;
 
 // The parameter rows: labels and default texts of rows 0 to 4.
 inline constexpr std::array<const char*, 5> WarpLabels = {
-    "f:線の太さ(min)", "i:線の太さ(rnd)", "f:隙間の太さ(min)", "i:隙間の太さ(rnd)",
-    "f:ワープ速度"};
+    "f:線の太さ(min)", "i:線の太さ(rnd)", "f:隙間の太さ(min)", "i:隙間の太さ(rnd)", "f:ワープ速度"};
 inline constexpr std::array<const char*, 5> WarpDefaults = {"2", "2", "3", "3", "1.1"};

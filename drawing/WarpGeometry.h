@@ -31,9 +31,9 @@ struct WarpFrame {
   // A picture of Width x Height: its centre, and radii grown with the side
   // that grows most against 640x400.
   static WarpFrame ForSize(std::int32_t Width, std::int32_t Height) {
-    return {Width / 2, Height / 2,
-            std::max(static_cast<double>(Width) / WarpWidth,
-                     static_cast<double>(Height) / WarpHeight)};
+    return {
+        Width / 2, Height / 2,
+        std::max(static_cast<double>(Width) / WarpWidth, static_cast<double>(Height) / WarpHeight)};
   }
 };
 
@@ -95,9 +95,9 @@ inline void WalkWarpWedge(std::int32_t CX, std::int32_t CY, double StartAngle, d
   // Every radius stays within the last radius times |Speed| (the ring past
   // it), or times Speed^2 when the sign alternates.
   const long double s = std::fabs(Speed);
-  const long double reach = WarpLastRadius * Scale * s * std::max(1.0L, s) +
-                            std::max(std::fabs(static_cast<long double>(CX)),
-                                     std::fabs(static_cast<long double>(CY)));
+  const long double reach =
+      WarpLastRadius * Scale * s * std::max(1.0L, s) +
+      std::max(std::fabs(static_cast<long double>(CX)), std::fabs(static_cast<long double>(CY)));
   ColorIndex = ((ColorIndex % 32) + 32) % 32;
   if (reach < 0x1p31L - 1) {
     rings.Walk<true>(sink, ColorIndex);

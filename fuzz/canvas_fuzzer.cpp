@@ -29,14 +29,19 @@ std::int32_t Coordinate(FuzzedDataProvider& in, int limit) {
   const auto raw = in.ConsumeIntegral<std::uint32_t>();
   const auto within = [&](std::uint32_t count) { return static_cast<std::int32_t>(raw % count); };
   switch (mode) {
-    case 0: return static_cast<std::int32_t>(raw);
+    case 0:
+      return static_cast<std::int32_t>(raw);
     case 1:
     case 2:
     case 3:
-    case 4: return within(static_cast<std::uint32_t>(std::max(limit, 1)));
-    case 5: return within(static_cast<std::uint32_t>(2 * limit + 16)) - limit / 2 - 8;
-    case 6: return std::numeric_limits<std::int32_t>::min() + within(16);
-    default: return std::numeric_limits<std::int32_t>::max() - within(16);
+    case 4:
+      return within(static_cast<std::uint32_t>(std::max(limit, 1)));
+    case 5:
+      return within(static_cast<std::uint32_t>(2 * limit + 16)) - limit / 2 - 8;
+    case 6:
+      return std::numeric_limits<std::int32_t>::min() + within(16);
+    default:
+      return std::numeric_limits<std::int32_t>::max() - within(16);
   }
 }
 
@@ -48,8 +53,8 @@ bool Equal(const TBitmap& a, const TBitmap& b) {
 }
 
 [[noreturn]] void Mismatch(const std::string& command, const TBitmap& got, const TBitmap& want) {
-  std::fprintf(stderr, "canvas fuzzer: %dx%d bitmap, %s: %s\n", got.Width(), got.Height(), command.c_str(),
-               PixelDifferences(got, want).c_str());
+  std::fprintf(stderr, "canvas fuzzer: %dx%d bitmap, %s: %s\n", got.Width(), got.Height(),
+               command.c_str(), PixelDifferences(got, want).c_str());
   std::abort();
 }
 
@@ -96,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     canvas.Polygon(points);
     ReferencePolygon(want, points, brush, pen);
     if (!Equal(got, want)) {
-      std::string text = "Polygon brush " + std::to_string(brush) + " pen " + std::to_string(pen) + ":";
+      std::string text =
+          "Polygon brush " + std::to_string(brush) + " pen " + std::to_string(pen) + ":";
       for (const TPoint& p : points) text += " " + std::to_string(p.X) + " " + std::to_string(p.Y);
       Mismatch(text, got, want);
     }

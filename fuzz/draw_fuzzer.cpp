@@ -31,7 +31,8 @@ namespace {
 
 bool IsConversionMessage(const std::string& message, const std::vector<std::string>& texts) {
   for (std::size_t row = 0; row < texts.size(); ++row) {
-    const char* kind = row == 1 || row == 3 ? "' は整数ではありません" : "' は浮動小数点数ではありません";
+    const char* kind =
+        row == 1 || row == 3 ? "' は整数ではありません" : "' は浮動小数点数ではありません";
     if (message == "'" + texts[row] + kind) return true;
   }
   return false;

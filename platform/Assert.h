@@ -24,7 +24,8 @@
 #define SORAMIKA_ASSERT(condition) ((condition) ? void(0) : __builtin_unreachable())
 #endif
 
-[[noreturn, gnu::cold]] inline void AssertionFailed(const char* condition, const char* file, int line) {
+[[noreturn, gnu::cold]] inline void AssertionFailed(const char* condition, const char* file,
+                                                    int line) {
   std::fprintf(stderr, "%s:%d: assertion failed: %s\n", file, line, condition);
   std::abort();
 }

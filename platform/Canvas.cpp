@@ -47,7 +47,8 @@ namespace {
 // A polygon inside the bitmap that is flat or within two by two pixels,
 // painted; false for any other.
 template <class Points>
-inline bool Small(const Surface& s, Points p, int minX, int maxX, int minY, int maxY, std::uint32_t pen) {
+inline bool Small(const Surface& s, Points p, int minX, int maxX, int minY, int maxY,
+                  std::uint32_t pen) {
   if (maxY == minY) {
     // All on one row: there is no interior, and the sides join up from end
     // to end, unless every point is the same.
@@ -114,8 +115,8 @@ inline void Polygon(const Surface& s, Points p, std::uint32_t brush, std::uint32
 }
 
 // Any polygon. Triangles and quads get loops of a fixed length.
-[[gnu::noinline]] void AnyPolygon(const Surface& s, std::span<const TPoint> points, std::uint32_t brush,
-                                  std::uint32_t pen) {
+[[gnu::noinline]] void AnyPolygon(const Surface& s, std::span<const TPoint> points,
+                                  std::uint32_t brush, std::uint32_t pen) {
   switch (points.size()) {
     case 0:
     case 1:
@@ -133,7 +134,8 @@ inline void Polygon(const Surface& s, Points p, std::uint32_t brush, std::uint32
 
 // A quad that Quad leaves to the general choice, out of line: inlined, it
 // makes TCanvas::Polygon four times as long and every common quad slower.
-[[gnu::noinline]] void QuadElsewhere(const Surface& s, std::span<const TPoint, 4> p, std::uint32_t px) {
+[[gnu::noinline]] void QuadElsewhere(const Surface& s, std::span<const TPoint, 4> p,
+                                     std::uint32_t px) {
   Polygon(s, p, px, px);
 }
 
@@ -173,8 +175,8 @@ inline void Polygon(const Surface& s, Points p, std::uint32_t brush, std::uint32
     }
     return;
   }
-  if (minY == maxY || zigzag || minX < -kPenChainReach || maxX > kPenChainReach || minY < -kPenChainReach ||
-      maxY > kPenChainReach) {
+  if (minY == maxY || zigzag || minX < -kPenChainReach || maxX > kPenChainReach ||
+      minY < -kPenChainReach || maxY > kPenChainReach) {
     QuadElsewhere(s, p, px);
     return;
   }

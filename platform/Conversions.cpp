@@ -92,7 +92,8 @@ std::optional<long double> ParseFloat(std::string_view text, std::string_view se
   if (pos < text.size() && (text[pos] == 'E' || text[pos] == 'e')) {
     ++pos;
     bool negativeExponent = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negativeExponent = text[pos++] == '-';
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+      negativeExponent = text[pos++] == '-';
     for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
       exponent = std::min(exponent * 10 + (text[pos] - '0'), kExponentCap);
     }

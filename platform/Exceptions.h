@@ -7,8 +7,7 @@
 // message is shown to the user as it stands (see ShownMessage).
 class Exception : public std::runtime_error {
  public:
-  explicit Exception(const std::string& message)
-      : std::runtime_error(message), message_(message) {}
+  explicit Exception(const std::string& message) : std::runtime_error(message), message_(message) {}
   // The whole message; what() ends at a NUL byte that a quoted text may hold.
   std::string Message() const { return message_; }
 

@@ -65,8 +65,7 @@ bool Watched(const Draw_Object& type, const TStringGrid& Grid) {
 }  // namespace
 
 TfrmDialog::TfrmDialog()
-    : TForm(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-            Qt::WindowStaysOnTopHint) {
+    : TForm(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
   setObjectName("frmDialog");
   setWindowTitle("こんとろーら");
   SetClientBounds(234, 169, 315, 430);
@@ -185,6 +184,5 @@ void TfrmDialog::btnSaveClick() {
 }
 
 void TfrmDialog::FormDestroy() {
-  for (int i = Combobox->Count() - 1; i >= 0; --i)
-    delete Combobox->Objects(i);
+  for (int i = Combobox->Count() - 1; i >= 0; --i) delete Combobox->Objects(i);
 }

@@ -9,8 +9,8 @@
 TfrmMatu* frmMatu = nullptr;
 
 TfrmMatu::TfrmMatu()
-    : TForm(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-            Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+    : TForm(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+            Qt::WindowStaysOnTopHint) {
   setObjectName("frmMatu");
   setWindowTitle("待ってね");
   setFixedSize(323, 34);

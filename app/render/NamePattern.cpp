@@ -29,8 +29,8 @@ std::optional<TNamePattern> TNamePattern::Parse(std::string_view text, std::stri
     field = i;
     break;
   }
-  const std::string count = "-o for --count takes one integer field such as %03d, not '" +
-                            std::string(text) + "'";
+  const std::string count =
+      "-o for --count takes one integer field such as %03d, not '" + std::string(text) + "'";
   if (field == std::string_view::npos) {
     problem = count;
     return std::nullopt;

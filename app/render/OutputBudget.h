@@ -34,7 +34,7 @@ long double MaxOutputSeconds(TPictureFormat format, int width, int height, int f
 // picture would take longer than MaxOutputSeconds; ESaveCreateError(name,
 // ENOSPC) for the first output whose estimated bytes, with those of the
 // outputs before it on the same file system (a picture and its trace; each
-// picture of a batch by itself), exceed that file system's free space. Devices, FIFOs, sockets and standard output are not counted. Costs
-// some microseconds.
+// picture of a batch by itself), exceed that file system's free space. Devices, FIFOs, sockets and
+// standard output are not counted. Costs some microseconds.
 void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
                        std::span<const std::string> names);

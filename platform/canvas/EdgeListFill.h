@@ -73,7 +73,8 @@ inline void FillTwo(const Surface& s, Edge a, Edge b, std::uint32_t px) {
 
 // Edges sorted by their first row: an active list, its boundaries sorted and
 // paired on every row.
-inline void Scan(const Surface& s, Edge* edges, std::size_t count, std::uint32_t px, Scratch& scratch) {
+inline void Scan(const Surface& s, Edge* edges, std::size_t count, std::uint32_t px,
+                 Scratch& scratch) {
   Edge* localActive[kLocalEdges];
   i64 localXs[kLocalEdges];
   Edge** active = localActive;
@@ -162,7 +163,8 @@ inline void Fill(const Surface& s, std::span<const TPoint> p, std::uint32_t px) 
     // A few edges: insertion sort. std::sort here would also trip GCC's
     // bounds warning at -O3, which cannot see that count <= kLocalEdges.
     for (std::size_t i = 1; i < count; ++i)
-      for (std::size_t j = i; j > 0 && byTop(edges[j], edges[j - 1]); --j) std::swap(edges[j], edges[j - 1]);
+      for (std::size_t j = i; j > 0 && byTop(edges[j], edges[j - 1]); --j)
+        std::swap(edges[j], edges[j - 1]);
   } else {
     std::sort(edges, edges + count, byTop);
   }

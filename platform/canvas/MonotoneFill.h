@@ -81,7 +81,8 @@ inline void NextChainEdge(Points p, int& i, int dir, ChainEdge& e) {
 // The interior of a monotone polygon inside the bitmap, top its first topmost
 // vertex: the general fill's pixels, in 32 bits.
 template <class Points>
-inline void FillMonotoneInside(const Surface& s, Points p, int top, int minY, int maxY, std::uint32_t px) {
+inline void FillMonotoneInside(const Surface& s, Points p, int top, int minY, int maxY,
+                               std::uint32_t px) {
   ChainEdge a, b;
   int ia = top, ib = top;
   NextChainEdge(p, ia, 1, a);

@@ -156,8 +156,8 @@ struct PenChain : PenStep {
 // span each. The stepping state is copied to locals, since the pixel stores
 // may alias it.
 template <bool SteepA, bool SteepB, bool Clip>
-[[gnu::always_inline]] inline void ChainRowsOf(const Surface& s, PenStep& a, PenStep& b, int y0, int y1,
-                                        std::uint32_t px) {
+[[gnu::always_inline]] inline void ChainRowsOf(const Surface& s, PenStep& a, PenStep& b, int y0,
+                                               int y1, std::uint32_t px) {
   PenStep sa = a, sb = b;
   std::uint32_t* row = s.Row(y0);
   for (int count = y1 - y0; count > 0; --count, row += s.width) {
@@ -179,8 +179,8 @@ template <bool SteepA, bool SteepB, bool Clip>
 // The same rows (y0 >= 0) in a loop made for the kinds of both edges, so that
 // the loop itself has no branch on them.
 template <bool Clip>
-[[gnu::always_inline]] inline void ChainRows(const Surface& s, PenChain& a, PenChain& b, int y0, int y1,
-                                      std::uint32_t px) {
+[[gnu::always_inline]] inline void ChainRows(const Surface& s, PenChain& a, PenChain& b, int y0,
+                                             int y1, std::uint32_t px) {
   if (a.steep) {
     b.steep ? ChainRowsOf<true, true, Clip>(s, a, b, y0, y1, px)
             : ChainRowsOf<true, false, Clip>(s, a, b, y0, y1, px);

@@ -25,7 +25,7 @@ namespace {
 // count pen pixels from pixel: the major step each time, the minor one as
 // well when the error passes errorWrap.
 inline void Walk(std::uint32_t* pixel, i64 count, i64 error, i64 errorWrap, i64 errorStep,
-          std::ptrdiff_t stepMaj, std::ptrdiff_t stepMin, std::uint32_t px) {
+                 std::ptrdiff_t stepMaj, std::ptrdiff_t stepMin, std::uint32_t px) {
   for (; count > 0; --count) {
     *pixel = px;
     pixel += stepMaj;
@@ -41,7 +41,8 @@ inline void Walk(std::uint32_t* pixel, i64 count, i64 error, i64 errorWrap, i64 
 // [jlo, jhi], and gives j and the error at the new first step. False when no
 // step is left. T is wide enough for 2*a*j: i64 for a < 2^30, else i128.
 template <class T>
-inline bool ClipSteps(i64 a, i64 b, i64 bias, i64 jlo, i64 jhi, i64& first, i64& last, i64& j, i64& error) {
+inline bool ClipSteps(i64 a, i64 b, i64 bias, i64 jlo, i64 jhi, i64& first, i64& last, i64& j,
+                      i64& error) {
   const T A = a, B = b;
   if (jlo > 0) first = std::max<i64>(first, CeilDiv<T>(2 * A * jlo - A + 1 - bias, 2 * B));
   if (jhi < b) last = std::min<i64>(last, FloorDiv<T>(2 * A * (jhi + 1) - A - bias, 2 * B));
@@ -90,8 +91,9 @@ inline void Segment(const Surface& s, TPoint P, TPoint Q, std::uint32_t px) {
   i64 j = 0;
   i64 error = a - 1 + bias;
   if (first > 0 || jlo > 0 || jhi < b) {
-    const bool any = a < (i64{1} << 30) ? ClipSteps<i64>(a, b, bias, jlo, jhi, first, last, j, error)
-                                        : ClipSteps<i128>(a, b, bias, jlo, jhi, first, last, j, error);
+    const bool any = a < (i64{1} << 30)
+                         ? ClipSteps<i64>(a, b, bias, jlo, jhi, first, last, j, error)
+                         : ClipSteps<i128>(a, b, bias, jlo, jhi, first, last, j, error);
     if (!any) return;
   }
   const i64 maj = pMaj + sMaj * first;

@@ -34,7 +34,9 @@ constexpr std::uint32_t ToPixel(TColor c) { return 0xFF000000u | (__builtin_bswa
 static_assert(ToPixel(0x123456) == TBitmap::ToPixel(0x123456));
 static_assert(ToPixel(0xFF0000FF) == TBitmap::ToPixel(0xFF0000FF));
 
-constexpr i64 Clamp(i64 value, i64 lo, i64 hi) { return value < lo ? lo : (value > hi ? hi : value); }
+constexpr i64 Clamp(i64 value, i64 lo, i64 hi) {
+  return value < lo ? lo : (value > hi ? hi : value);
+}
 
 // Fills count pixels from p, up to four pixels per store. The two stores of a
 // short run, and the last one of a long run, may overlap, which costs less

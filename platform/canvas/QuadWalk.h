@@ -28,8 +28,8 @@ constexpr int kQuadRows = 256;
 // the steps i <= |dx| / 2 there and the rest below (PenStepOf's formula for
 // one row), so each row is painted from the leftmost of its points and its
 // edges' split points to the rightmost.
-[[gnu::noinline]] inline void TwoRows(std::uint32_t* row, std::ptrdiff_t width, const TPoint* q, int y,
-                               std::uint32_t px) {
+[[gnu::noinline]] inline void TwoRows(std::uint32_t* row, std::ptrdiff_t width, const TPoint* q,
+                                      int y, std::uint32_t px) {
   int topLo = std::numeric_limits<int>::max(), topHi = std::numeric_limits<int>::min();
   int bottomLo = topLo, bottomHi = topHi;
   for (int i = 0; i < 4; ++i) {
@@ -106,29 +106,32 @@ template <std::size_t N, class Emit>
 // copies of QuadInsideFrom, at a third more instructions.
 template <std::size_t N, std::size_t M>
 [[gnu::always_inline]] inline void QuadSides(const std::array<TPoint, N>& forward,
-                                             const std::array<TPoint, M>& backward, std::uint32_t* row,
-                                             std::ptrdiff_t width, std::uint32_t px) {
+                                             const std::array<TPoint, M>& backward,
+                                             std::uint32_t* row, std::ptrdiff_t width,
+                                             std::uint32_t px) {
   int forwardLo[kQuadRows], forwardHi[kQuadRows];
-  QuadSide(forward, [&](int k, std::ptrdiff_t lo, std::ptrdiff_t hi) __attribute__((always_inline)) {
-    forwardLo[k] = static_cast<int>(lo);
-    forwardHi[k] = static_cast<int>(hi);
-  });
+  QuadSide(
+      forward, [&](int k, std::ptrdiff_t lo, std::ptrdiff_t hi) __attribute__((always_inline)) {
+        forwardLo[k] = static_cast<int>(lo);
+        forwardHi[k] = static_cast<int>(hi);
+      });
   // The backward side's rows come in order, once each, like the forward's.
-  QuadSide(backward, [&](int k, std::ptrdiff_t lo, std::ptrdiff_t hi) __attribute__((always_inline)) {
-    lo = std::min<std::ptrdiff_t>(lo, forwardLo[k]);
-    hi = std::max<std::ptrdiff_t>(hi, forwardHi[k]);
-    // Both runs have one pixel at least.
-    SORAMIKA_ASSERT(lo <= hi);
-    FillPixels(row + lo, hi - lo + 1, px);
-    row += width;
-  });
+  QuadSide(
+      backward, [&](int k, std::ptrdiff_t lo, std::ptrdiff_t hi) __attribute__((always_inline)) {
+        lo = std::min<std::ptrdiff_t>(lo, forwardLo[k]);
+        hi = std::max<std::ptrdiff_t>(hi, forwardHi[k]);
+        // Both runs have one pixel at least.
+        SORAMIKA_ASSERT(lo <= hi);
+        FillPixels(row + lo, hi - lo + 1, px);
+        row += width;
+      });
 }
 
 // One copy for each first topmost corner, so that the order of the corners is
 // known when compiled.
 template <int Top>
-[[gnu::noinline]] inline void QuadInsideFrom(std::uint32_t* row, std::ptrdiff_t width, const TPoint* q, int maxY,
-                                      std::uint32_t px) {
+[[gnu::noinline]] inline void QuadInsideFrom(std::uint32_t* row, std::ptrdiff_t width,
+                                             const TPoint* q, int maxY, std::uint32_t px) {
   const TPoint a = q[Top], b = q[(Top + 1) & 3], c = q[(Top + 2) & 3], d = q[(Top + 3) & 3];
   // Monotone: the sides meet at c, or at b or d when c lies higher.
   if (c.Y == maxY) {
@@ -143,7 +146,7 @@ template <int Top>
 // A monotone quad inside the bitmap on fewer than kQuadRows rows, pen and
 // brush alike, top its first topmost corner; row is its top row.
 inline void QuadInside(std::uint32_t* row, std::ptrdiff_t width, const TPoint* q, int top, int maxY,
-                std::uint32_t px) {
+                       std::uint32_t px) {
   switch (top) {
     case 0:
       return QuadInsideFrom<0>(row, width, q, maxY, px);

@@ -32,12 +32,15 @@ bool AddFamilyAlias() {
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
 <fontconfig>
   <match target="scan">
-    <test name="family"><string>)") + kFormFamilyHere + R"(</string></test>
-    <edit name="family" mode="append_last"><string>)" + kFormFamily + R"(</string></edit>
+    <test name="family"><string>)") +
+                           kFormFamilyHere + R"(</string></test>
+    <edit name="family" mode="append_last"><string>)" +
+                           kFormFamily + R"(</string></edit>
   </match>
 </fontconfig>
 )";
-  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rule.c_str()), FcFalse))
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rule.c_str()),
+                                      FcFalse))
     return false;
   bool added = false;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFormFamilyHere));

@@ -38,7 +38,9 @@ class TForm : public QWidget {
   // repaint while a handler that showed it keeps the message loop busy.
   void SetExposeOnShow(bool wait) { exposeOnShow_ = wait; }
   // A dialog frame: border and title, with a close button or none.
-  void SetDialogFrame(bool closeButton) { dialogFrame_ = closeButton ? Frame::DialogClose : Frame::Dialog; }
+  void SetDialogFrame(bool closeButton) {
+    dialogFrame_ = closeButton ? Frame::DialogClose : Frame::Dialog;
+  }
 
   void showEvent(QShowEvent* event) override;
 

@@ -1,8 +1,8 @@
 #include "platform/qt/ImageView.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 TImageView::TImageView(QWidget* parent, int width, int height)
     : QWidget(parent), TImage(width, height) {

@@ -1,8 +1,8 @@
 #include "platform/qt/WindowFrame.h"
 
-#include <QGuiApplication>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdint>
@@ -37,9 +37,10 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     atoms.clear();
     known = c;
   }
-  if (const auto found = atoms.find(std::string_view(name)); found != atoms.end()) return found->second;
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+  if (const auto found = atoms.find(std::string_view(name)); found != atoms.end())
+    return found->second;
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
   const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
   std::free(reply);
   if (atom != XCB_ATOM_NONE) atoms.emplace(name, atom);

@@ -40,7 +40,13 @@ TEST(DisplayChoice, PrefersXWhereItAnswersThenWaylandAndNamesWhatIsMissing) {
       {"Wayland, X gone", {}, ":7", "wayland-0", true, "wayland", ""},
       {"nothing", {}, {}, {}, true, "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
       {"X gone", {}, ":7", {}, true, "", "the X display \":7\" (DISPLAY) cannot be reached"},
-      {"Wayland gone", {}, {}, "wayland-9", true, "", "\"wayland-9\" (WAYLAND_DISPLAY) cannot be reached"},
+      {"Wayland gone",
+       {},
+       {},
+       "wayland-9",
+       true,
+       "",
+       "\"wayland-9\" (WAYLAND_DISPLAY) cannot be reached"},
       {"Wayland without Qt's plugin", {}, {}, "wayland-0", false, "", "qt6-wayland"},
       {"the user's xcb", "xcb", ":0", "wayland-0", true, "", ""},
       {"the user's wayland", "wayland", ":0", "wayland-0", true, "", ""},
@@ -64,7 +70,8 @@ TEST(DisplayChoice, PrefersXWhereItAnswersThenWaylandAndNamesWhatIsMissing) {
 }
 
 TEST(DisplayChoice, TheMessageSaysHowToRunUnderXvfbAndThatTheRendererNeedsNoDisplay) {
-  const std::string message = NoDisplayMessage("soramika-03", "neither DISPLAY nor WAYLAND_DISPLAY is set");
+  const std::string message =
+      NoDisplayMessage("soramika-03", "neither DISPLAY nor WAYLAND_DISPLAY is set");
   EXPECT_EQ(message.rfind("soramika-03: no display to show the windows on: neither DISPLAY nor "
                           "WAYLAND_DISPLAY is set.\n",
                           0),

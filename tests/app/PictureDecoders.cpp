@@ -70,7 +70,8 @@ GifAnimation DecodeGif(const std::string& bytes) {
   const bool read = DGifSlurp(gif) == GIF_OK;
   for (int i = 0; read && i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
-    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    const ColorMapObject* map =
+        image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
     RgbPicture p;
     p.width = image.ImageDesc.Width;
     p.height = image.ImageDesc.Height;

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/render/RenderCommand.h"
@@ -95,15 +95,20 @@ TEST_F(RenderCommandTest, AFailureChangesNoFile) {
   };
   ::mkfifo(Path("fifo").c_str(), 0644);
   const std::vector<Case> cases = {
-      {"the picture's folder is missing", {"-o", Path("missing/x.bmp"), "--trace", Path("t.txt")},
+      {"the picture's folder is missing",
+       {"-o", Path("missing/x.bmp"), "--trace", Path("t.txt")},
        "ファイル " + Path("missing/x.bmp") + " を作成できません (No such file or directory)."},
-      {"the trace's folder is missing", {"-o", Path("old.bmp"), "--trace", Path("missing/t.txt")},
+      {"the trace's folder is missing",
+       {"-o", Path("old.bmp"), "--trace", Path("missing/t.txt")},
        "ファイル " + Path("missing/t.txt") + " を作成できません (No such file or directory)."},
-      {"the trace is a FIFO without a reader", {"-o", Path("old.bmp"), "--trace", Path("fifo")},
+      {"the trace is a FIFO without a reader",
+       {"-o", Path("old.bmp"), "--trace", Path("fifo")},
        "ファイル " + Path("fifo") + " を作成できません (No such device or address)."},
-      {"the trace is a folder", {"-o", Path("old.bmp"), "--trace", folder_.Dir().string()},
+      {"the trace is a folder",
+       {"-o", Path("old.bmp"), "--trace", folder_.Dir().string()},
        "ファイル " + folder_.Dir().string() + " を作成できません (Is a directory)."},
-      {"a value is refused", {"-o", Path("old.bmp"), "--trace", Path("t.txt"), "2", "2", "3", "3", "x"},
+      {"a value is refused",
+       {"-o", Path("old.bmp"), "--trace", Path("t.txt"), "2", "2", "3", "3", "x"},
        "'x' は浮動小数点数ではありません."},
   };
   for (const Case& c : cases) {
@@ -140,16 +145,19 @@ TEST_F(RenderCommandTest, TraceAndPictureNamingOneFileIsAUsageError) {
   fs::create_hard_link(Path("a.bmp"), Path("hard.bmp"));
   fs::create_symlink("a.bmp", Path("soft.bmp"));
   fs::create_directory(Path("sub"));
-  for (const auto& [trace, output] :
-       {std::pair{"a.bmp", "a.bmp"}, {"a.bmp", "sub/../a.bmp"}, {"soft.bmp", "a.bmp"},
-        {"hard.bmp", "a.bmp"}, {"new.bmp", "./new.bmp"}}) {
+  for (const auto& [trace, output] : {std::pair{"a.bmp", "a.bmp"},
+                                      {"a.bmp", "sub/../a.bmp"},
+                                      {"soft.bmp", "a.bmp"},
+                                      {"hard.bmp", "a.bmp"},
+                                      {"new.bmp", "./new.bmp"}}) {
     SCOPED_TRACE(std::string(trace) + " " + output);
     EXPECT_EQ(Run({"-o", Path(output), "--trace", Path(trace)}), 2);
     EXPECT_EQ(err_.str().substr(0, err_.str().find('\n')),
               "soramika-render: --trace and -o name the same file");
     EXPECT_NE(err_.str().find("Usage: soramika-render"), std::string::npos);
     EXPECT_EQ(Read(Path("a.bmp")), "old");
-    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"a.bmp", "hard.bmp", "soft.bmp", "sub"}));
+    EXPECT_EQ(folder_.Entries(),
+              (std::vector<std::string>{"a.bmp", "hard.bmp", "soft.bmp", "sub"}));
   }
 }
 
@@ -176,9 +184,14 @@ TEST_F(RenderCommandTest, ThePictureAndTheTraceCanGoToAPipe) {
 }
 
 TEST_F(RenderCommandTest, UsageErrorsHelpAndVersion) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--seed"}, {"--seed", "-1"}, {"--seed", "18446744073709551616"},
-        {"--seed", "7x"}, {"--colour"}, {"-o"}, {"1", "2", "3"}, {"1", "2", "3", "4", "5", "6"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--seed"},
+                                               {"--seed", "-1"},
+                                               {"--seed", "18446744073709551616"},
+                                               {"--seed", "7x"},
+                                               {"--colour"},
+                                               {"-o"},
+                                               {"1", "2", "3"},
+                                               {"1", "2", "3", "4", "5", "6"}}) {
     EXPECT_EQ(Run(args), 2) << args[0];
     EXPECT_NE(err_.str().find("Usage: soramika-render"), std::string::npos);
   }

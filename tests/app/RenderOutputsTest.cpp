@@ -178,11 +178,10 @@ TEST_F(RenderOutputsTest, OptionCombinationsGiveTheirStatusAndKindOfOutput) {
 }
 
 TEST_F(RenderOutputsTest, ThePngHasTheBmpsPixelsAndIsAtMostAFifthOfIt) {
-  for (const auto& [seed, texts] :
-       {std::pair<std::string, std::vector<std::string>>{"1", {}},
-        {"2", {}},
-        {"3", {"--", "0.5", "9", "0.2", "2", "1.02"}},
-        {"4", {"--", "-2", "0", "7", "0", "-1.5"}}}) {
+  for (const auto& [seed, texts] : {std::pair<std::string, std::vector<std::string>>{"1", {}},
+                                    {"2", {}},
+                                    {"3", {"--", "0.5", "9", "0.2", "2", "1.02"}},
+                                    {"4", {"--", "-2", "0", "7", "0", "-1.5"}}}) {
     SCOPED_TRACE(seed);
     const RgbPicture still = Still(seed, texts);
     std::vector<std::string> args = {"--seed", seed, "-o", Path("a.png")};
@@ -219,7 +218,8 @@ TEST_F(RenderOutputsTest, GifFrameKIsTheStillPictureWithItsColoursShiftedByK) {
   const GifAnimation longer = DecodeGif(Read("long.gif"));
   ASSERT_EQ(longer.frames.size(), 35u);
   EXPECT_EQ(longer.delays, std::vector<int>(35, 3));
-  for (const int k : {0, 1, 17, 31, 32, 34}) EXPECT_TRUE(longer.frames[k] == Shifted(other, k)) << k;
+  for (const int k : {0, 1, 17, 31, 32, 34})
+    EXPECT_TRUE(longer.frames[k] == Shifted(other, k)) << k;
   ASSERT_EQ(Run({"--seed", "12", "-o", Path("one.gif"), "--frames", "1", "--", "0.5", "9", "0.2",
                  "2", "1.02"}),
             0);
@@ -248,8 +248,8 @@ TEST_F(RenderOutputsTest, VerboseNamesTheSeedThatDrawsEachPictureAgain) {
   const std::string lines = err_.str();
   const std::regex line("soramika-render: (.*): --seed ([0-9]+)\n");
   std::vector<std::string> seeds;
-  for (auto it = std::sregex_iterator(lines.begin(), lines.end(), line); it != std::sregex_iterator();
-       ++it) {
+  for (auto it = std::sregex_iterator(lines.begin(), lines.end(), line);
+       it != std::sregex_iterator(); ++it) {
     EXPECT_EQ((*it)[1].str(), Path("w" + std::to_string(seeds.size()) + ".bmp"));
     seeds.push_back((*it)[2].str());
   }
@@ -277,8 +277,8 @@ TEST_F(RenderOutputsTest, StandardOutputCarriesThePictureWithoutTheProgressBar) 
 
   // The program itself, its standard output a pipe.
   if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
-  const std::string command = std::string(SORAMIKA_RENDER) + " --seed 6 -o - --format png 2>" +
-                              Path("stderr.txt");
+  const std::string command =
+      std::string(SORAMIKA_RENDER) + " --seed 6 -o - --format png 2>" + Path("stderr.txt");
   std::FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string got;
@@ -295,7 +295,8 @@ TEST_F(RenderOutputsTest, StandardOutputCarriesThePictureWithoutTheProgressBar) 
 TEST_F(RenderOutputsTest, AReaderThatLeavesStandardOutputIsReported) {
   if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
   const std::string command = std::string(SORAMIKA_RENDER) + " --seed 6 -o - 2>" +
-                              Path("stderr.txt") + " | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}";
+                              Path("stderr.txt") +
+                              " | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}";
   const std::string shell = "bash -c '" + command + "'";
   std::FILE* pipe = ::popen(shell.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -303,8 +304,7 @@ TEST_F(RenderOutputsTest, AReaderThatLeavesStandardOutputIsReported) {
   const std::size_t n = std::fread(status, 1, sizeof status - 1, pipe);
   ::pclose(pipe);
   EXPECT_EQ(std::string(status, n), "1\n");
-  EXPECT_EQ(Read("stderr.txt"),
-            "soramika-render: ストリームへの書き込みエラー (Broken pipe).\n");
+  EXPECT_EQ(Read("stderr.txt"), "soramika-render: ストリームへの書き込みエラー (Broken pipe).\n");
 }
 
 // A write that fails while the encoder is under way (the picture is larger

@@ -50,16 +50,16 @@ int main(int argc, char** argv) {
   for (long i = 1; i <= draws; ++i) {
     warp.Draw(grid, image);
     if (i % early == 0)
-      std::printf("after %5ld draws: peak RSS %ld KiB, current RSS %ld KiB\n", i,
-                  StatusKb("VmHWM"), StatusKb("VmRSS"));
+      std::printf("after %5ld draws: peak RSS %ld KiB, current RSS %ld KiB\n", i, StatusKb("VmHWM"),
+                  StatusKb("VmRSS"));
     if (i == early) peakEarly = StatusKb("VmHWM");
   }
-  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - start;
   const long peakLate = StatusKb("VmHWM");
   std::printf("%ld draws, %.2f ms each\n", draws, elapsed.count() / draws);
   if (peakLate - peakEarly > allowanceKb) {
-    std::printf("peak RSS grew by %ld KiB, more than %ld KiB\n", peakLate - peakEarly,
-                allowanceKb);
+    std::printf("peak RSS grew by %ld KiB, more than %ld KiB\n", peakLate - peakEarly, allowanceKb);
     return 1;
   }
   return 0;

@@ -20,7 +20,9 @@ std::vector<Ring> Rings(std::int32_t cx, std::int32_t cy, double start, double e
                         std::int32_t color, long double speed, double scale = 1.0) {
   std::vector<Ring> rings;
   WalkWarpWedge(cx, cy, start, end, color, speed, scale,
-                [&rings](const std::array<TPoint, 4>& p, std::int32_t c) { rings.push_back({p, c}); });
+                [&rings](const std::array<TPoint, 4>& p, std::int32_t c) {
+                  rings.push_back({p, c});
+                });
   return rings;
 }
 
@@ -111,7 +113,9 @@ TEST(WarpGeometry, SweepDrawsWidthColourAndGapInOrder) {
         asked.push_back(n);
         return n == 32 ? 5 : n - 1;
       },
-      [&](double start, double end, std::int32_t k) { wedges.push_back({start, end, k}); });
+      [&](double start, double end, std::int32_t k) {
+        wedges.push_back({start, end, k});
+      });
   // Every wedge spans 3.5 units and every gap 5: 170 steps of 8.5 pass 1440.
   ASSERT_EQ(wedges.size(), 170u);
   ASSERT_EQ(asked.size(), 3 * wedges.size());

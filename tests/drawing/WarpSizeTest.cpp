@@ -28,8 +28,8 @@ WarpParameters Parameters(const char* a, const char* b, const char* c, const cha
 // corners at every size, as they do at 640 x 400: the centre moves to the
 // middle and the radii grow with the longer side.
 TEST(WarpSizeTest, TheWedgesReachEveryCornerAtAnySize) {
-  for (const auto& [width, height] : {std::pair{640, 400}, {3000, 200}, {200, 3000}, {1920, 1080},
-                                      {7, 5}, {641, 401}}) {
+  for (const auto& [width, height] :
+       {std::pair{640, 400}, {3000, 200}, {200, 3000}, {1920, 1080}, {7, 5}, {641, 401}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     Draw_Warp_Object warp(0);
     TStringGrid grid(2, 5);
@@ -68,8 +68,8 @@ TEST(WarpSizeTest, TheWorkBoundGrowsWithThePicture) {
     EXPECT_THROW(CheckWarpParameters(p, 3840, 2160), EParameterError);
   }
   // Radii six times as long leave the coordinates' range sooner.
-  const WarpParameters far = Parameters("0.0024152726005353163", "0", "0.0024152726005353163", "0",
-                                        "7e8");
+  const WarpParameters far =
+      Parameters("0.0024152726005353163", "0", "0.0024152726005353163", "0", "7e8");
   EXPECT_NO_THROW(CheckWarpParameters(far));
   EXPECT_THROW(CheckWarpParameters(far, 3840, 2160), EParameterError);
 }

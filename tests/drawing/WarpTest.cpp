@@ -71,7 +71,8 @@ std::vector<std::int32_t> InferDefaultTrace(const CommandList& list, int rings) 
   for (std::size_t w = 0; w < wedges; ++w) {
     const auto& first = list.commands[1 + w * rings];
     const auto& last = list.commands[1 + w * rings + rings - 1];
-    const auto k = std::find(WarpColors.begin(), WarpColors.end(), first.color) - WarpColors.begin();
+    const auto k =
+        std::find(WarpColors.begin(), WarpColors.end(), first.color) - WarpColors.begin();
     const auto endOf = [&](int m) {
       return static_cast<double>(theta + (2.0L + m) * WarpAngleUnit);
     };
@@ -193,7 +194,8 @@ TEST(Warp, RingCountFollowsTheSpeed) {
     const char* speed;
     int rings;
   };
-  for (const Case c : {Case{"1.1", 54}, Case{"40", 2}, Case{"2", 8}, Case{"-2", 8}, Case{"200", 1}}) {
+  for (const Case c :
+       {Case{"1.1", 54}, Case{"40", 2}, Case{"2", 8}, Case{"-2", 8}, Case{"200", 1}}) {
     Drawing d;
     d.Set({"2", "2", "3", "3", c.speed});
     const auto wedges = static_cast<int>(d.Draw(3).size() / 3);

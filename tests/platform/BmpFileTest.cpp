@@ -48,9 +48,7 @@ TEST(BmpFile, TinyBitmapBytes) {
   EXPECT_EQ(pixels, expected);
 }
 
-TEST(BmpFile, FullPictureSize) {
-  EXPECT_EQ(EncodeBmp(TBitmap(640, 400)).size(), 768054u);
-}
+TEST(BmpFile, FullPictureSize) { EXPECT_EQ(EncodeBmp(TBitmap(640, 400)).size(), 768054u); }
 
 // Every field of the headers of a saved 640 x 400 picture, at its offset.
 TEST(BmpFile, TheSavedPicturesHeadersByteForByte) {
@@ -62,21 +60,21 @@ TEST(BmpFile, TheSavedPicturesHeadersByteForByte) {
   ASSERT_EQ(saved.size(), 768054u);
   const std::vector<std::uint8_t> header(saved.begin(), saved.begin() + 54);
   const std::vector<std::uint8_t> expected = {
-      'B',  'M',                 // file type
-      0x36, 0xB8, 0x0B, 0x00,    // file size 768054
-      0x00, 0x00, 0x00, 0x00,    // reserved
-      0x36, 0x00, 0x00, 0x00,    // pixels at 54
-      0x28, 0x00, 0x00, 0x00,    // info header size 40
-      0x80, 0x02, 0x00, 0x00,    // width 640
-      0x90, 0x01, 0x00, 0x00,    // height 400, rows bottom-up
-      0x01, 0x00,                // planes
-      0x18, 0x00,                // 24 bits per pixel
-      0x00, 0x00, 0x00, 0x00,    // BI_RGB
-      0x00, 0xB8, 0x0B, 0x00,    // image size 768000
-      0xC4, 0x0E, 0x00, 0x00,    // 3780 pixels per metre across
-      0xC4, 0x0E, 0x00, 0x00,    // and down
-      0x00, 0x00, 0x00, 0x00,    // colours used
-      0x00, 0x00, 0x00, 0x00,    // important colours
+      'B',  'M',               // file type
+      0x36, 0xB8, 0x0B, 0x00,  // file size 768054
+      0x00, 0x00, 0x00, 0x00,  // reserved
+      0x36, 0x00, 0x00, 0x00,  // pixels at 54
+      0x28, 0x00, 0x00, 0x00,  // info header size 40
+      0x80, 0x02, 0x00, 0x00,  // width 640
+      0x90, 0x01, 0x00, 0x00,  // height 400, rows bottom-up
+      0x01, 0x00,              // planes
+      0x18, 0x00,              // 24 bits per pixel
+      0x00, 0x00, 0x00, 0x00,  // BI_RGB
+      0x00, 0xB8, 0x0B, 0x00,  // image size 768000
+      0xC4, 0x0E, 0x00, 0x00,  // 3780 pixels per metre across
+      0xC4, 0x0E, 0x00, 0x00,  // and down
+      0x00, 0x00, 0x00, 0x00,  // colours used
+      0x00, 0x00, 0x00, 0x00,  // important colours
   };
   EXPECT_EQ(header, expected);
 }

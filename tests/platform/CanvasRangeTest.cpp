@@ -22,9 +22,10 @@ TEST(CanvasRangeTest, AnEdgeAcrossTheWholeRangeFillsExactly) {
   TBitmap bitmap(64, 48);
   TCanvas canvas(bitmap);
   canvas.Brush.Color = canvas.Pen.Color = 0x123456;
-  const std::array<TPoint, 3> triangle = {
-      TPoint{kMax, kMin}, TPoint{kMin, kMax - 14}, TPoint{kMax, kMax - 14}};
+  const std::array<TPoint, 3> triangle = {TPoint{kMax, kMin}, TPoint{kMin, kMax - 14},
+                                          TPoint{kMax, kMax - 14}};
   canvas.Polygon(triangle);
   for (int y = 0; y < bitmap.Height(); ++y)
-    for (int x = 0; x < bitmap.Width(); ++x) ASSERT_EQ(bitmap.Pixel(x, y), 0x123456u) << x << "," << y;
+    for (int x = 0; x < bitmap.Width(); ++x)
+      ASSERT_EQ(bitmap.Pixel(x, y), 0x123456u) << x << "," << y;
 }

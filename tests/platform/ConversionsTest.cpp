@@ -17,7 +17,9 @@ namespace {
 
 using Limits = std::numeric_limits<long double>;
 
-std::string FloatMessage(const std::string& text) { return "'" + text + "' は浮動小数点数ではありません"; }
+std::string FloatMessage(const std::string& text) {
+  return "'" + text + "' は浮動小数点数ではありません";
+}
 std::string IntMessage(const std::string& text) { return "'" + text + "' は整数ではありません"; }
 
 // Checks one text: its value (sign of zero included) or, for nullopt, the refusal.
@@ -299,10 +301,12 @@ TEST_F(ConversionTest, AgreesWithFromCharsOnRandomTexts) {
   for (int i = 0; i < 3000; ++i) {
     std::string digits;
     const auto count = 1 + engine() % 40;
-    for (std::uint64_t d = 0; d < count; ++d) digits.push_back(static_cast<char>('0' + engine() % 10));
+    for (std::uint64_t d = 0; d < count; ++d)
+      digits.push_back(static_cast<char>('0' + engine() % 10));
     const auto point = engine() % (count + 1);
     const auto exponent = static_cast<int>(engine() % 9800) - 4900;
-    const std::string text = digits.substr(0, point) + "." + digits.substr(point) + "e" + std::to_string(exponent);
+    const std::string text =
+        digits.substr(0, point) + "." + digits.substr(point) + "e" + std::to_string(exponent);
     long double expected = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);
     if (ec != std::errc() || end != text.data() + text.size()) continue;
@@ -311,7 +315,8 @@ TEST_F(ConversionTest, AgreesWithFromCharsOnRandomTexts) {
 }
 
 TEST_F(ConversionTest, IgnoresProcessLocale) {
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+    GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   ExpectFloat("1.5", 1.5L);
   ExpectFloat("1,5", kRefused);

@@ -8,7 +8,10 @@
 #include "platform/Exceptions.h"
 
 TEST(MessageTest, AConversionErrorQuotesTheTextPastANulByte) {
-  const std::string text("1\0" "2", 3);
+  const std::string text(
+      "1\0"
+      "2",
+      3);
   try {
     StrToFloat(text);
     FAIL();

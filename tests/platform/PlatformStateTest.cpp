@@ -10,10 +10,10 @@ TEST(ShownMessage, AppendsAPeriodAfterCharactersAboveIt) {
     const char* message;
     const char* shown;
   };
-  for (const Case c : {Case{"", ""}, Case{"'abc' は整数ではありません", "'abc' は整数ではありません."},
-                       Case{"done.", "done."}, Case{"what?", "what?."}, Case{"wow!", "wow!"},
-                       Case{"(x)", "(x)"}, Case{"a-", "a-"}, Case{"a/", "a/."}, Case{"7", "7."},
-                       Case{"ｱ", "ｱ."}}) {
+  for (const Case c :
+       {Case{"", ""}, Case{"'abc' は整数ではありません", "'abc' は整数ではありません."},
+        Case{"done.", "done."}, Case{"what?", "what?."}, Case{"wow!", "wow!"}, Case{"(x)", "(x)"},
+        Case{"a-", "a-"}, Case{"a/", "a/."}, Case{"7", "7."}, Case{"ｱ", "ｱ."}}) {
     EXPECT_EQ(ShownMessage(c.message), c.shown) << c.message;
   }
 }

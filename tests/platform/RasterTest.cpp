@@ -126,8 +126,8 @@ TEST(FillRect, ExtremeSidesPaintExactlyTheirVisiblePart) {
     TBitmap want(kWidth, kHeight);
     for (int y = c.y0; y < c.y1; ++y)
       for (int x = c.x0; x < c.x1; ++x) want.ScanLine(y)[x] = TBitmap::ToPixel(0x123456);
-    EXPECT_EQ(PixelDifferences(bm, want), "") << c.rect.Left << " " << c.rect.Top << " "
-                                         << c.rect.Right << " " << c.rect.Bottom;
+    EXPECT_EQ(PixelDifferences(bm, want), "")
+        << c.rect.Left << " " << c.rect.Top << " " << c.rect.Right << " " << c.rect.Bottom;
   }
 }
 
@@ -136,8 +136,8 @@ TEST(FillRect, ExtremeSidesPaintExactlyTheirVisiblePart) {
 // hours here, so the test's time-out catches it too.
 struct Scale {
   const char* name;
-  i64 reach;         // points within the centre +- reach
-  bool extremes;     // some points exactly at the ends of the range
+  i64 reach;      // points within the centre +- reach
+  bool extremes;  // some points exactly at the ends of the range
 };
 
 void PrintTo(const Scale& s, std::ostream* os) { *os << s.name; }
@@ -155,21 +155,20 @@ TEST_P(RandomPolygons, MatchTheReference) {
   for (int round = 0; round < 120; ++round) {
     std::vector<TPoint> p(2 + rng() % 6);
     for (TPoint& q : p) q = {coord(kWidth / 2), coord(kHeight / 2)};
-    if (rng() % 4 == 0) p[rng() % p.size()] = {static_cast<std::int32_t>(rng() % kWidth),
-                                                 static_cast<std::int32_t>(rng() % kHeight)};
+    if (rng() % 4 == 0)
+      p[rng() % p.size()] = {static_cast<std::int32_t>(rng() % kWidth),
+                             static_cast<std::int32_t>(rng() % kHeight)};
     ASSERT_EQ(CompareWithReference(p, round % 2 == 0), "");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, RandomPolygons,
-                         testing::Values(Scale{"Tiny", 1, false}, Scale{"Small", 4, false},
-                                         Scale{"Inside", 150, false}, Scale{"Near", 400, false},
-                                         Scale{"Thousands", 5000, false},
-                                         Scale{"Reach", 16400, false},
-                                         Scale{"Millions", 3000000, false},
-                                         Scale{"Billions", 2000000000, false},
-                                         Scale{"RangeEnds", 2000000000, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Scales, RandomPolygons,
+    testing::Values(Scale{"Tiny", 1, false}, Scale{"Small", 4, false}, Scale{"Inside", 150, false},
+                    Scale{"Near", 400, false}, Scale{"Thousands", 5000, false},
+                    Scale{"Reach", 16400, false}, Scale{"Millions", 3000000, false},
+                    Scale{"Billions", 2000000000, false}, Scale{"RangeEnds", 2000000000, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Quads and triangles of a few pixels up to a few hundred, the warp's kind of
 // polygon, inside, across every border and corner of the bitmap and beyond
@@ -200,16 +199,14 @@ TEST_P(RandomQuads, MatchTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, RandomQuads,
-                         testing::Values(QuadPlace{"Inside", 320, 200},
-                                         QuadPlace{"TopLeft", 0, 0},
+                         testing::Values(QuadPlace{"Inside", 320, 200}, QuadPlace{"TopLeft", 0, 0},
                                          QuadPlace{"Top", 300, 0},
                                          QuadPlace{"TopRight", kWidth - 1, 0},
                                          QuadPlace{"Right", kWidth, 150},
                                          QuadPlace{"BottomRight", kWidth - 1, kHeight - 1},
                                          QuadPlace{"Bottom", 200, kHeight},
                                          QuadPlace{"BottomLeft", 0, kHeight - 1},
-                                         QuadPlace{"Left", -1, 250},
-                                         QuadPlace{"Above", 320, -300},
+                                         QuadPlace{"Left", -1, 250}, QuadPlace{"Above", 320, -300},
                                          QuadPlace{"Below", 100, 700}),
                          [](const auto& info) { return std::string(info.param.name); });
 

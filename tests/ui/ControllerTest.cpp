@@ -71,8 +71,8 @@ TEST_F(ProgramTest, ControllerHoldsEveryControlAtItsPlace) {
 
 TEST_F(ProgramTest, TabOrderRunsFromTheGridThroughTheFirstPanel) {
   TfrmDialog& d = *frmDialog;
-  const std::vector<QWidget*> expected = {d.GridView, d.edScreenWidth, d.btnDraw,
-                                          d.edScreenHeight, d.btnSave, d.Combobox};
+  const std::vector<QWidget*> expected = {d.GridView,       d.edScreenWidth, d.btnDraw,
+                                          d.edScreenHeight, d.btnSave,       d.Combobox};
   std::vector<QWidget*> order;
   QWidget* w = d.GridView;
   do {
@@ -85,9 +85,11 @@ TEST_F(ProgramTest, TabOrderRunsFromTheGridThroughTheFirstPanel) {
 TEST_F(ProgramTest, LabelAcceleratorsFocusTheirControls) {
   TfrmDialog& d = *frmDialog;
   QApplication::setActiveWindow(&d);
-  const std::vector<std::pair<Qt::Key, QWidget*>> cases = {
-      {Qt::Key_W, d.edScreenWidth}, {Qt::Key_H, d.edScreenHeight},
-      {Qt::Key_V, d.Combobox}, {Qt::Key_P, d.GridView}, {Qt::Key_W, d.edScreenWidth}};
+  const std::vector<std::pair<Qt::Key, QWidget*>> cases = {{Qt::Key_W, d.edScreenWidth},
+                                                           {Qt::Key_H, d.edScreenHeight},
+                                                           {Qt::Key_V, d.Combobox},
+                                                           {Qt::Key_P, d.GridView},
+                                                           {Qt::Key_W, d.edScreenWidth}};
   for (const auto& [key, control] : cases) {
     QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
     EXPECT_TRUE(control->hasFocus()) << control->objectName().toStdString();
@@ -160,8 +162,8 @@ TEST_F(ProgramTest, GridTabAndArrowsMoveAmongValueCellsOnly) {
   g.setFocus();
   g.setCurrentIndex(GridCell(0, 1));
   const std::vector<std::tuple<Qt::Key, Qt::KeyboardModifiers, int>> steps = {
-      {Qt::Key_Tab, Qt::NoModifier, 1},   {Qt::Key_Tab, Qt::NoModifier, 2},
-      {Qt::Key_Left, Qt::NoModifier, 2},  {Qt::Key_Home, Qt::NoModifier, 2},
+      {Qt::Key_Tab, Qt::NoModifier, 1},        {Qt::Key_Tab, Qt::NoModifier, 2},
+      {Qt::Key_Left, Qt::NoModifier, 2},       {Qt::Key_Home, Qt::NoModifier, 2},
       {Qt::Key_Backtab, Qt::ShiftModifier, 1}, {Qt::Key_Backtab, Qt::ShiftModifier, 0},
       {Qt::Key_Backtab, Qt::ShiftModifier, 7}, {Qt::Key_Tab, Qt::NoModifier, 0},
       {Qt::Key_Down, Qt::NoModifier, 1},

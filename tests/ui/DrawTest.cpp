@@ -83,10 +83,8 @@ TEST_F(DrawTest, OnlyADrawingLongEnoughToWatchWaitsForTheWaitingWindow) {
     bool waits;
   };
   const std::vector<Case> cases = {
-      {{"2", "2", "3", "3", "1.1"}, false},
-      {{"2", "2", "3", "3", "1.01"}, false},
-      {{"800", "2", "3", "3", "1.01"}, false},
-      {{"2", "2", "3", "3", "1.001"}, true},
+      {{"2", "2", "3", "3", "1.1"}, false},    {{"2", "2", "3", "3", "1.01"}, false},
+      {{"800", "2", "3", "3", "1.01"}, false}, {{"2", "2", "3", "3", "1.001"}, true},
       {{"2", "2", "3", "3", "1.1"}, false},
   };
   std::vector<bool> exposed;

@@ -101,7 +101,10 @@ TEST_F(GuiEnduranceTest, DrawPressedRepeatedlyWithSavesInBetween) {
 
 // A typed text with a NUL byte in it is quoted whole in the error report.
 TEST_F(GuiEnduranceTest, TheErrorReportQuotesTheWholeText) {
-  const std::string text("1\0" "2", 3);
+  const std::string text(
+      "1\0"
+      "2",
+      3);
   frmDialog->Grid.SetCells(1, 4, text);
   const std::vector<QString> shown = Press(frmDialog->btnDraw);
   ASSERT_EQ(shown.size(), 1u);

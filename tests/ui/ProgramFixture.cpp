@@ -72,7 +72,8 @@ void ProgramTest::SetUp() {
 }
 
 void ProgramTest::Track(QWidget* window, const std::string& name) {
-  QObject::connect(window, &QObject::destroyed, [this, name] { log_.push_back("destroyed " + name); });
+  QObject::connect(window, &QObject::destroyed,
+                   [this, name] { log_.push_back("destroyed " + name); });
 }
 
 int ProgramTest::Count(const std::string& entry) const {

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QListView>
 #include <QLabel>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,9 +19,8 @@
 
 namespace {
 
-const QStringList kFilterTexts = {
-    "すべてのﾌｧｲﾙ (*.bmp;*.ico;*.emf;*.wmf)", "ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)", "ｱｲｺﾝ (*.ico)",
-    "ｴﾝﾊﾝｽ ﾒﾀﾌｧｲﾙ (*.emf)", "ﾒﾀﾌｧｲﾙ (*.wmf)"};
+const QStringList kFilterTexts = {"すべてのﾌｧｲﾙ (*.bmp;*.ico;*.emf;*.wmf)", "ﾋﾞｯﾄﾏｯﾌﾟ (*.bmp)",
+                                  "ｱｲｺﾝ (*.ico)", "ｴﾝﾊﾝｽ ﾒﾀﾌｧｲﾙ (*.emf)", "ﾒﾀﾌｧｲﾙ (*.wmf)"};
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -56,7 +55,9 @@ void PickInList(QFileDialog* dialog, const QString& path) {
 
 class SaveTest : public ProgramTest {
  protected:
-  void Draw() { ASSERT_TRUE(ErrorBoxes([] { frmDialog->btnDraw->click(); }).empty()); }
+  void Draw() {
+    ASSERT_TRUE(ErrorBoxes([] { frmDialog->btnDraw->click(); }).empty());
+  }
 
   // Clicks Save; act gets the open file dialog and must accept or reject it.
   // Returns the error boxes that followed.
@@ -69,8 +70,8 @@ class SaveTest : public ProgramTest {
                   ++dialogs;
                   act(dialog);
                 } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                  boxes.push_back({box->windowTitle(), box->text(), box->icon(),
-                                   box->standardButtons(), true});
+                  boxes.push_back(
+                      {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), true});
                   box->button(QMessageBox::Ok)->click();
                 }
               });

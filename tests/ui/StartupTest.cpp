@@ -23,7 +23,8 @@ TEST(ApplicationTitle, IsTheFileNameCutAtItsFirstDotWithTheRestInLowerCase) {
       {"/tmp/ÄÖÜ", "Äöü"},
       {"/tmp/.hidden", ""},
   };
-  for (const auto& [path, title] : cases) EXPECT_EQ(ApplicationTitle(path), title) << path.toStdString();
+  for (const auto& [path, title] : cases)
+    EXPECT_EQ(ApplicationTitle(path), title) << path.toStdString();
   EXPECT_EQ(Application->Title(), "ui_tests");
 }
 
@@ -51,8 +52,8 @@ TEST_F(ProgramTest, ClosingThePictureWindowEndsTheProgramWithTheControllerOpen) 
   Application->Run();
   // Shown at the loop's start; hidden at once (the picture window by its
   // closing), then destroyed from the last created to the first.
-  EXPECT_EQ(log_, (Strings{"show main", "hide main", "hide dialog", "destroyed dialog", "destroyed matu",
-                           "destroyed main"}));
+  EXPECT_EQ(log_, (Strings{"show main", "hide main", "hide dialog", "destroyed dialog",
+                           "destroyed matu", "destroyed main"}));
   EXPECT_EQ(frmMain, nullptr);
   EXPECT_EQ(frmMatu, nullptr);
   EXPECT_EQ(frmDialog, nullptr);
