@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs every test: once in a normal
-# build, then the fuzzers briefly, then every test again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up what is missing, checks the code's layout, builds, and runs every
+# test: once in a normal build, then the fuzzers briefly, then every test
+# again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
+# The layout first: it takes a second and says at once what to fix.
+"$root/scripts/format.sh"
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
