@@ -25,9 +25,9 @@
 #include "app/render/OutputBudget.h"
 #include "app/render/PngEncoder.h"
 #include "app/render/RenderOptions.h"
-#include "app/render/WarpPalettes.h"
 #include "bench/BestSeconds.h"
 #include "bench/WarpScene.h"
+#include "drawing/DWarp.h"
 #include "drawing/WarpLimits.h"
 #include "platform/BmpFile.h"
 #include "platform/Exceptions.h"
@@ -71,12 +71,14 @@ int Check(int argc, char** argv) {
   options.SetUpGrid(warp, grid);
   try {
     const TPictureFormat format = options.Format();
-    const int frames = format == TPictureFormat::Gif ? options.frames.value_or(32) : 1;
-    const WarpWork work = EstimateWarpWork(ReadWarpParameters(grid), options.width, options.height);
-    const OutputCost cost = EstimateOutputCost(work, format, options.width, options.height, frames);
+    const int frames = format == TPictureFormat::Gif ? options.Frames() : 1;
+    const TDrawingKind& kind = options.Kind();
+    const TDrawingWork work = kind.Estimate(grid, options.width, options.height);
+    const OutputCost cost = EstimateOutputCost(work, format, options.width, options.height, frames,
+                                               static_cast<int>(kind.Palette().size()));
     std::printf("estimate: draw %.4Lg s rest %.4Lg s total %.4Lg s bytes %.6Lg bound %.4Lg s\n",
                 cost.drawSeconds, cost.encodeSeconds, cost.Seconds(), cost.bytes,
-                MaxOutputSeconds(format, options.width, options.height, frames));
+                MaxOutputSeconds(kind, format, options.width, options.height, frames));
     const auto t0 = std::chrono::steady_clock::now();
     CheckOutputBudget(grid, options, names);
     const auto t1 = std::chrono::steady_clock::now();

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/render/WarpPalettes.h"
 #include "bench/WarpScene.h"
+#include "drawing/DWarp.h"
 #include "platform/PaletteIndex.h"
 #include "platform/Random.h"
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/render/PngEncoder.h"
-#include "app/render/WarpPalettes.h"
 #include "bench/BestSeconds.h"
 #include "bench/WarpScene.h"
+#include "drawing/DWarp.h"
 #include "platform/BmpFile.h"
 #include "platform/PaletteIndex.h"
 #include "platform/Random.h"

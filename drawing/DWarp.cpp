@@ -1,40 +1,100 @@
 #include "drawing/DWarp.h"
 
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+#include "drawing/DrawingTrace.h"
 #include "drawing/WarpLimits.h"
 #include "platform/MathRt.h"
 #include "platform/Random.h"
 
 namespace {
 
-constexpr std::array<TColor, 32> MakeWarpColors() {
-  std::array<TColor, 32> colors{};
-  for (int i = 0; i < 15; ++i) {
+// Two ramps of WarpColorCount / 2: fifteen steps of 16 and the full shade.
+constexpr std::array<TColor, WarpColorCount> MakeWarpColors() {
+  constexpr int ramp = WarpColorCount / 2;
+  std::array<TColor, WarpColorCount> colors{};
+  for (int i = 0; i < ramp - 1; ++i) {
     colors[i] = static_cast<TColor>(16 * (i + 1));
-    colors[16 + i] = static_cast<TColor>(16 * (i + 1)) << 8;
+    colors[ramp + i] = static_cast<TColor>(16 * (i + 1)) << 8;
   }
-  colors[15] = 0xFF;
-  colors[31] = 0xFF00;
+  colors[ramp - 1] = 0xFF;
+  colors[WarpColorCount - 1] = 0xFF00;
   return colors;
 }
 
-constexpr int kTableRows = 8;
+// The progress bar counts 100 steps a radian, up to the last wedge's start.
+constexpr int kProgressMax = 628;
+
+// The line of a wedge's random values in a trace: "m k n".
+void TraceWedge(std::int32_t m, std::int32_t k, std::int32_t n) {
+  char line[3 * 12];
+  char* at = line;
+  for (const std::int32_t value : {m, k, n}) {
+    at = std::to_chars(at, line + sizeof line, value).ptr;
+    *at++ = ' ';
+  }
+  at[-1] = '\n';
+  TraceDrawing(std::string_view(line, static_cast<std::size_t>(at - line)));
+}
+
+// The bytes of a trace: a line "m k n" for each wedge, m below the first
+// random range, k below the colour count, n below the second.
+long double TraceBytes(const WarpParameters& p, const WarpWork& work) {
+  const auto digits = [](std::int32_t range) {
+    return std::floor(std::log10(static_cast<long double>(std::max(range, 2) - 1))) + 1;
+  };
+  return work.wedges * (digits(p.b) + 1 + digits(WarpColorCount) + 1 + digits(p.d) + 1);
+}
+
+TDrawingWork Work(const WarpParameters& p, int width, int height) {
+  CheckWarpParameters(p, width, height);
+  const WarpWork work = EstimateWarpWork(p, width, height);
+  return {work.cost, work.spans, TraceBytes(p, work)};
+}
+
+class TWarpKind : public TDrawingKind {
+ public:
+  std::string_view Name() const override { return "warp"; }
+  std::unique_ptr<Draw_Object> Create(std::int32_t ATag) const override {
+    return std::make_unique<Draw_Warp_Object>(ATag);
+  }
+  bool Describes(const Draw_Object& object) const override {
+    return dynamic_cast<const Draw_Warp_Object*>(&object) != nullptr;
+  }
+  std::span<const char* const> Labels() const override { return WarpLabels; }
+  std::span<const char* const> Defaults() const override { return WarpDefaults; }
+  TDrawingWork Estimate(const TStringGrid& grid, int width, int height) const override {
+    return Work(ReadWarpParameters(grid), width, height);
+  }
+  TDrawingWork DefaultWork(int width, int height) const override {
+    return Work(WarpParameters{}, width, height);
+  }
+  std::string TooSlowMessage() const override { return WarpTooSlowMessage(); }
+  std::vector<TColor> Palette() const override { return WarpPalette(0); }
+  std::vector<std::vector<TColor>> LoopPalettes(int frames) const override {
+    return WarpLoopPalettes(frames);
+  }
+  int LoopFrames() const override { return WarpColorCount; }
+};
 
 }  // namespace
 
-const std::array<TColor, 32> WarpColors = MakeWarpColors();
+const std::array<TColor, WarpColorCount> WarpColors = MakeWarpColors();
 
 Draw_Warp_Object::Draw_Warp_Object(std::int32_t ATag) : Draw_Object(ATag) { FName = "わ～ぷ"; }
 
 void Draw_Warp_Object::SetupGrid(TStringGrid& Grid) {
-  Grid.SetRowCount(kTableRows);
-  for (int row = 0; row < 5; ++row) Grid.SetCells(0, row, WarpLabels[row]);
-  for (int row = 0; row < 5; ++row) Grid.SetCells(1, row, WarpDefaults[row]);
+  Grid.SetRowCount(WarpTableRows);
+  for (int row = 0; row < WarpRowCount; ++row) Grid.SetCells(0, row, WarpLabels[row]);
+  for (int row = 0; row < WarpRowCount; ++row) Grid.SetCells(1, row, WarpDefaults[row]);
 }
 
 void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
   if (FProgressBar) {
     FProgressBar->SetMin(0);
-    FProgressBar->SetMax(628);
+    FProgressBar->SetMax(kProgressMax);
   }
 
   // The window's image is 640 x 400; another size gets the same picture,
@@ -57,6 +117,9 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
       [](std::int32_t n) { return Random(n); },
       [this, &Image, &frame, s = p.s](double theta, double theta1, std::int32_t k) {
         DrawWedge(Image, frame.CX, frame.CY, theta, theta1, k, s);
+      },
+      [traced = DrawingTraced()](std::int32_t m, std::int32_t k, std::int32_t n) {
+        if (traced) TraceWedge(m, k, n);
       });
 }
 
@@ -70,4 +133,23 @@ void Draw_Warp_Object::DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY
                   canvas.Pen.Color = WarpColors[color];
                   canvas.Polygon(p);
                 });
+}
+
+std::vector<TColor> WarpPalette(int shift) {
+  std::vector<TColor> palette(kWarpPaletteSize);
+  palette[0] = clBlack;
+  const int s = ((shift % WarpColorCount) + WarpColorCount) % WarpColorCount;
+  for (int i = 0; i < WarpColorCount; ++i) palette[1 + i] = WarpColors[(i + s) % WarpColorCount];
+  return palette;
+}
+
+std::vector<std::vector<TColor>> WarpLoopPalettes(int frames) {
+  std::vector<std::vector<TColor>> palettes;
+  for (int k = 0; k < frames; ++k) palettes.push_back(WarpPalette(k));
+  return palettes;
+}
+
+const TDrawingKind& WarpKind() {
+  static const TWarpKind kind;
+  return kind;
 }

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "drawing/DrawingKind.h"
 #include "drawing/WarpGeometry.h"
+#include "drawing/WarpParameters.h"
 #include "drawing/uDraw.h"
 #include "platform/Types.h"
 
@@ -24,9 +27,20 @@ class Draw_Warp_Object : public Draw_Object {
 };
 
 // Pure reds rising from 0x10 to 0xFF, then pure greens rising likewise.
-extern const std::array<TColor, 32> WarpColors;
+extern const std::array<TColor, WarpColorCount> WarpColors;
 
-// The parameter rows: labels and default texts of rows 0 to 4.
-inline constexpr std::array<const char*, 5> WarpLabels = {
-    "f:線の太さ(min)", "i:線の太さ(rnd)", "f:隙間の太さ(min)", "i:隙間の太さ(rnd)", "f:ワープ速度"};
-inline constexpr std::array<const char*, 5> WarpDefaults = {"2", "2", "3", "3", "1.1"};
+// A warp picture's colours as a palette: entry 0 is the black background,
+// entry 1 + i is WarpColors[i], the ring colour index i.
+inline constexpr int kWarpPaletteSize = 1 + WarpColorCount;
+
+// The palette with every ring's colour index shift steps further along the
+// table: entry 1 + i is WarpColors[(i + shift) mod 32]; entry 0 stays black.
+std::vector<TColor> WarpPalette(int shift);
+
+// The colour tables of a looping animation of frames frames: frame k's is
+// WarpPalette(k), so the shades travel outward ring by ring; WarpColorCount
+// frames loop seamlessly.
+std::vector<std::vector<TColor>> WarpLoopPalettes(int frames);
+
+// The warp as a drawing type ("warp").
+const TDrawingKind& WarpKind();

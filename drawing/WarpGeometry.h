@@ -9,15 +9,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "drawing/WarpLimits.h"
+#include "drawing/WarpParameters.h"
 #include "platform/MathRt.h"
 #include "platform/Types.h"
 
 // The angle unit: a quarter degree, with 6.28318 standing for a full turn.
 inline constexpr long double WarpAngleUnit = 6.28318L / 1440;
 inline constexpr long double WarpFullTurn = 6.28318L;
-inline constexpr int WarpWidth = 640;
-inline constexpr int WarpHeight = 400;
 inline constexpr double WarpFirstRadius = 3.0;
 inline constexpr double WarpLastRadius = 500.0;
 
@@ -70,7 +68,7 @@ struct WedgeRings {
       round(p[2].X, CX + cosEnd * r);
       round(p[2].Y, CY + sinEnd * r);
       sink(p, ColorIndex);
-      if (--ColorIndex < 0) ColorIndex = 31;
+      if (--ColorIndex < 0) ColorIndex = WarpColorCount - 1;
     } while (r <= last);
   }
 };
@@ -98,7 +96,7 @@ inline void WalkWarpWedge(std::int32_t CX, std::int32_t CY, double StartAngle, d
   const long double reach =
       WarpLastRadius * Scale * s * std::max(1.0L, s) +
       std::max(std::fabs(static_cast<long double>(CX)), std::fabs(static_cast<long double>(CY)));
-  ColorIndex = ((ColorIndex % 32) + 32) % 32;
+  ColorIndex = ((ColorIndex % WarpColorCount) + WarpColorCount) % WarpColorCount;
   if (reach < 0x1p31L - 1) {
     rings.Walk<true>(sink, ColorIndex);
   } else {
@@ -108,21 +106,29 @@ inline void WalkWarpWedge(std::int32_t CX, std::int32_t CY, double StartAngle, d
 
 // The sweep from angle 0 past 6.28318: for each wedge, step(theta) with its
 // start angle, then random(n) for the width's extra m and the first colour k,
-// wedge(theta, theta1, k), and random(n) for the gap's extra. random(n) gives
-// an integer in 0 .. n - 1 (0 for n of 0 or 1).
-template <class Step, class Random, class Wedge>
-inline void WalkWarpSweep(const WarpParameters& p, Step&& step, Random&& random, Wedge&& wedge) {
+// wedge(theta, theta1, k), and random(n) for the gap's extra; then
+// chosen(m, k, n). random(n) gives an integer in 0 .. n - 1 (0 for n of 0 or
+// 1).
+template <class Step, class Random, class Wedge, class Chosen>
+inline void WalkWarpSweep(const WarpParameters& p, Step&& step, Random&& random, Wedge&& wedge,
+                          Chosen&& chosen) {
   double theta = 0;
   do {
     step(theta);
     const std::int32_t m = random(p.b);
     const double theta1 = static_cast<double>(theta + (p.a + m) * WarpAngleUnit);
-    const std::int32_t k = random(32);
+    const std::int32_t k = random(WarpColorCount);
     wedge(theta, theta1, k);
     theta = theta1;
     const std::int32_t n = random(p.d);
     theta = static_cast<double>(theta + (p.c + n) * WarpAngleUnit);
+    chosen(m, k, n);
   } while (theta <= WarpFullTurn);
+}
+
+template <class Step, class Random, class Wedge>
+inline void WalkWarpSweep(const WarpParameters& p, Step&& step, Random&& random, Wedge&& wedge) {
+  WalkWarpSweep(p, step, random, wedge, [](std::int32_t, std::int32_t, std::int32_t) {});
 }
 
 // Every polygon of one warp picture in frame, in painting order, with its

@@ -5,7 +5,6 @@
 #include <limits>
 #include <string>
 
-#include "drawing/DWarp.h"
 #include "drawing/WarpGeometry.h"
 #include "platform/Conversions.h"
 

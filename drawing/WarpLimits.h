@@ -3,27 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Exceptions.h"
+#include "drawing/DrawingKind.h"
+#include "drawing/WarpParameters.h"
 #include "platform/StringGrid.h"
-
-// Values of the warp parameters outside what the drawing can finish: refused
-// before the picture is touched, with a message naming the row and the range.
-class EParameterError : public Exception {
- public:
-  using Exception::Exception;
-};
-
-struct WarpParameters {
-  long double a = 2;     // minimum wedge width, in angle units
-  std::int32_t b = 2;    // range of the random extra wedge width
-  long double c = 3;     // minimum gap width
-  std::int32_t d = 3;    // range of the random extra gap width
-  long double s = 1.1L;  // warp speed
-};
-
-// The values of rows 0 to 4 of the table, converted in row order; a text that
-// is no number raises EConvertError.
-WarpParameters ReadWarpParameters(const TStringGrid& Grid);
 
 // An upper bound of the work one drawing does, over every random value and
 // wedge angle the values allow.
@@ -41,19 +23,20 @@ struct WarpWork {
 
 // For a picture of pictureWidth x pictureHeight, the window's 640 x 400
 // unless given; radii scale with the size (WarpFrame::ForSize).
-WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth = 640, int pictureHeight = 400);
+WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth = WarpWidth,
+                          int pictureHeight = WarpHeight);
 
 // EstimateWarpWork(p).cost: the drawing time in seconds the work stands for on
 // a 2-core x86-64 machine of 2026, in the Release build (drawings measured on
 // a busy machine took a third to three quarters of it). Cheap: about a
 // tenth of a millisecond at most.
-long double EstimateWarpSeconds(const WarpParameters& p, int pictureWidth = 640,
-                                int pictureHeight = 400);
+long double EstimateWarpSeconds(const WarpParameters& p, int pictureWidth = WarpWidth,
+                                int pictureHeight = WarpHeight);
 
 // The bounds a drawing may reach: the polygons alone, and the whole cost in
 // seconds, leaving a margin of more than two to five seconds.
 inline constexpr long double kMaxWarpPolygons = 40e6L;
-inline constexpr long double kMaxWarpCost = 2.0L;
+inline constexpr long double kMaxWarpCost = kMaxDrawingSeconds;
 inline constexpr long double kMaxWarpWidth = 1e300L;
 
 // The refusal of values whose work is beyond the bound: it asks for wider
@@ -63,4 +46,5 @@ std::string WarpTooSlowMessage();
 // Raises EParameterError for minimum widths summing to 0 or less, negative
 // random ranges, a speed from -1 to 1, widths or speeds so large that angles
 // or points leave their range, and work beyond the bounds above.
-void CheckWarpParameters(const WarpParameters& p, int pictureWidth = 640, int pictureHeight = 400);
+void CheckWarpParameters(const WarpParameters& p, int pictureWidth = WarpWidth,
+                         int pictureHeight = WarpHeight);

@@ -3,8 +3,9 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
-#include "drawing/DWarp.h"
-#include "drawing/WarpLimits.h"
+#include <memory>
+
+#include "drawing/DrawingKinds.h"
 #include "platform/qt/Application.h"
 #include "ui/uMain.h"
 #include "ui/uMatu.h"
@@ -46,20 +47,17 @@ QPushButton* NewButton(QWidget* parent, const QString& text, const QRect& bounds
 constexpr long double kWatchedSeconds = 0.1L;
 
 // Whether the drawing will take long enough for a person to watch its
-// progress, by the work estimate of the values in the table. Values that are
-// no number or that the drawing refuses end it at once; the drawing itself
-// raises their error.
-bool Watched(const Draw_Object& type, const TStringGrid& Grid) {
-  const auto* warp = dynamic_cast<const Draw_Warp_Object*>(&type);
-  if (!warp) return true;
-  WarpParameters p;
+// progress, by its type's estimate of the values in the table. Values that
+// are no number or that the drawing refuses end it at once; the drawing
+// itself raises their error.
+bool Watched(const Draw_Object& type, const TStringGrid& Grid, const TImage& Image) {
+  const TDrawingKind* kind = KindOf(type);
+  if (!kind) return true;
   try {
-    p = ReadWarpParameters(Grid);
-  } catch (const EConvertError&) {
+    return kind->Estimate(Grid, Image.Width(), Image.Height()).seconds >= kWatchedSeconds;
+  } catch (const Exception&) {
     return false;
   }
-  const long double seconds = EstimateWarpSeconds(p);
-  return seconds >= kWatchedSeconds && seconds <= kMaxWarpCost;
 }
 
 }  // namespace
@@ -145,9 +143,12 @@ TfrmDialog::~TfrmDialog() { delete GridView; }
 void TfrmDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void TfrmDialog::FormCreate() {
-  auto* warp = new Draw_Warp_Object(0);
-  warp->SetProgressBar(&frmMatu->bar);
-  Combobox->AddItem(warp->GetName(), warp);
+  for (const TDrawingKind* kind : DrawingKinds()) {
+    std::unique_ptr<Draw_Object> type = kind->Create(0);
+    type->SetProgressBar(&frmMatu->bar);
+    Combobox->AddItem(type->GetName(), type.get());
+    type.release();  // the item's now; FormDestroy deletes it
+  }
 }
 
 void TfrmDialog::FormShow() {
@@ -167,7 +168,7 @@ void TfrmDialog::Select_Draw_Object() {
 void TfrmDialog::btnDrawClick() {
   Draw_Object* type = SelectedType();
   if (!type) return;
-  frmMatu->WaitForScreenOnShow(Watched(*type, Grid));
+  frmMatu->WaitForScreenOnShow(Watched(*type, Grid, *frmMain->Image));
   frmMatu->show();
   {
     const THideOnExit hide(frmMatu);

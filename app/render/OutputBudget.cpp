@@ -36,16 +36,22 @@ constexpr long double kGifBytesPerRun = 1.0L;
 constexpr long double kGifSecondsPerCopiedByte = 1.5e-9L;
 constexpr long double kWriteSecondsPerByte = 20e-9L;
 
-// The fixed parts of the files: PNG's signature, header, palette and end;
-// GIF's screen, loop extension and trailer, and each frame's control
-// extension, image descriptor, colour table of 64 and code size.
-constexpr long double kPngFixedBytes = 8 + 25 + 12 + 3 * 33 + 12;
+// The fixed parts of the files: PNG's signature, header, palette chunk's
+// frame and end; GIF's screen, loop extension and trailer, and each frame's
+// control extension, image descriptor and code size; a GIF's colour table
+// holds a power of two entries, at least 2.
+constexpr long double kPngFixedBytes = 8 + 25 + 12 + 12;
 constexpr long double kGifFixedBytes = 13 + 19 + 1;
-constexpr long double kGifFrameBytes = 8 + 10 + 3 * 64 + 1 + 1;
+constexpr long double kGifFrameBytes = 8 + 10 + 1 + 1;
+long double GifTableEntries(int paletteSize) {
+  int entries = 2;
+  while (entries < paletteSize) entries *= 2;
+  return entries;
+}
 
 // Colour runs along the rows: a row starts one, and each run a polygon fills
 // on a row adds at most two, itself and the rest of the run it cuts.
-long double Runs(const WarpWork& work, long double width, long double height) {
+long double Runs(const TDrawingWork& work, long double width, long double height) {
   return std::min(width * height, height + 2 * work.spans);
 }
 
@@ -73,21 +79,12 @@ bool FreeSpace(const std::string& name, long double& free, dev_t& device) {
   return true;
 }
 
-// The bytes of --trace: a line "m k n" for each wedge, m below the first
-// random range, k below 32, n below the second.
-long double TraceBytes(const WarpParameters& p, const WarpWork& work) {
-  const auto digits = [](std::int32_t range) {
-    return std::floor(std::log10(static_cast<long double>(std::max(range, 2) - 1))) + 1;
-  };
-  return work.wedges * (digits(p.b) + 2 + digits(p.d) + 3);
-}
-
 }  // namespace
 
-OutputCost EstimateOutputCost(const WarpWork& work, TPictureFormat format, int width, int height,
-                              int frames) {
+OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, int width,
+                              int height, int frames, int paletteSize) {
   OutputCost cost;
-  cost.drawSeconds = work.cost;
+  cost.drawSeconds = work.seconds;
   const long double w = width, h = height, pixels = w * h;
   switch (format) {
     case TPictureFormat::Bmp:
@@ -101,7 +98,7 @@ OutputCost EstimateOutputCost(const WarpWork& work, TPictureFormat format, int w
       const long double stored = (pixels + h) * (1 + 5.0L / 16384) + 6;
       const long double data =
           std::min(stored, kPngBytesPerPixel * pixels + kPngBytesPerRun * runs);
-      cost.bytes = kPngFixedBytes + data * (1 + 12.0L / 8192) + 12;
+      cost.bytes = kPngFixedBytes + 3 * paletteSize + data * (1 + 12.0L / 8192) + 12;
       cost.encodeSeconds =
           pixels * (kIndexSecondsPerPixel + kPngSecondsPerPixel) + runs * kPngSecondsPerRun;
       break;
@@ -113,7 +110,8 @@ OutputCost EstimateOutputCost(const WarpWork& work, TPictureFormat format, int w
       const long double codes = pixels * (1 + 1.0L / 4000) + 2;
       const long double worst = std::ceil(codes * 12 / 8);
       const long double data = std::min(worst, kGifBytesPerPixel * pixels + kGifBytesPerRun * runs);
-      const long double frame = kGifFrameBytes + data * 256 / 255 + 1;
+      const long double frame =
+          kGifFrameBytes + 3 * GifTableEntries(paletteSize) + data * 256 / 255 + 1;
       const long double count = std::max(frames, 1);
       cost.bytes = kGifFixedBytes + count * frame;
       cost.encodeSeconds = pixels * (kIndexSecondsPerPixel + kGifSecondsPerPixel) +
@@ -126,29 +124,31 @@ OutputCost EstimateOutputCost(const WarpWork& work, TPictureFormat format, int w
   return cost;
 }
 
-long double MaxOutputSeconds(TPictureFormat format, int width, int height, int frames) {
-  const WarpWork defaults = EstimateWarpWork(WarpParameters{}, width, height);
-  return std::max(kMaxWarpCost,
-                  2 * EstimateOutputCost(defaults, format, width, height, frames).Seconds());
+long double MaxOutputSeconds(const TDrawingKind& kind, TPictureFormat format, int width, int height,
+                             int frames) {
+  const OutputCost defaults =
+      EstimateOutputCost(kind.DefaultWork(width, height), format, width, height, frames,
+                         static_cast<int>(kind.Palette().size()));
+  return std::max(kMaxDrawingSeconds, 2 * defaults.Seconds());
 }
 
 void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
                        std::span<const std::string> names) {
-  const WarpParameters p = ReadWarpParameters(grid);
-  CheckWarpParameters(p, options.width, options.height);
+  const TDrawingKind& kind = options.Kind();
+  const TDrawingWork work = kind.Estimate(grid, options.width, options.height);
   const TPictureFormat format = options.Format();
-  const int frames = format == TPictureFormat::Gif ? options.frames.value_or(32) : 1;
-  const WarpWork work = EstimateWarpWork(p, options.width, options.height);
-  const OutputCost cost = EstimateOutputCost(work, format, options.width, options.height, frames);
-  if (!(cost.Seconds() <= MaxOutputSeconds(format, options.width, options.height, frames)))
-    throw EParameterError(WarpTooSlowMessage());
+  const int frames = format == TPictureFormat::Gif ? options.Frames() : 1;
+  const OutputCost cost = EstimateOutputCost(work, format, options.width, options.height, frames,
+                                             static_cast<int>(kind.Palette().size()));
+  if (!(cost.Seconds() <= MaxOutputSeconds(kind, format, options.width, options.height, frames)))
+    throw EParameterError(kind.TooSlowMessage());
 
   // The pictures go to standard output unless there are several of them,
   // as the renderer decides.
   std::vector<Output> outputs;
   if (!(options.ToStandardOutput() && !options.count))
     for (const std::string& name : names) outputs.push_back({&name, cost.bytes});
-  if (options.trace) outputs.push_back({&*options.trace, TraceBytes(p, work)});
+  if (options.trace) outputs.push_back({&*options.trace, work.traceBytes});
   std::vector<std::pair<dev_t, long double>> taken;  // by file system
   for (const Output& output : outputs) {
     long double free = 0;

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "app/render/PictureFormat.h"
-#include "drawing/WarpLimits.h"
+#include "drawing/DrawingKind.h"
 #include "platform/StringGrid.h"
 
 struct RenderOptions;
 
 // What one picture of the renderer costs, estimated before it is drawn: the
-// drawing (EstimateWarpWork), then turning the pixels into palette indices,
+// drawing (its type's estimate), then turning the pixels into palette indices,
 // encoding and writing the file (fsync included), and the file's bytes.
 struct OutputCost {
   long double drawSeconds = 0;
@@ -19,15 +19,18 @@ struct OutputCost {
   long double Seconds() const { return drawSeconds + encodeSeconds; }
 };
 
-// The picture's cost in format at width x height; frames counts for GIF only.
-// The drawing's work sets how busy its rows can be: each run a polygon fills
-// on a row adds at most two colour runs to it.
-OutputCost EstimateOutputCost(const WarpWork& work, TPictureFormat format, int width, int height,
-                              int frames);
+// The picture's cost in format at width x height, in colours of a palette of
+// paletteSize entries; frames counts for GIF only. The drawing's work sets
+// how busy its rows can be: each run it fills on a row adds at most two
+// colour runs to it.
+OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, int width,
+                              int height, int frames, int paletteSize);
 
-// The most one picture may take: twice the estimate for the default values at
-// the same size, format and frames, and at least kMaxWarpCost.
-long double MaxOutputSeconds(TPictureFormat format, int width, int height, int frames);
+// The most one picture of kind may take: twice the estimate for its default
+// values at the same size, format and frames, and at least
+// kMaxDrawingSeconds.
+long double MaxOutputSeconds(const TDrawingKind& kind, TPictureFormat format, int width, int height,
+                             int frames);
 
 // Called before any file is opened or anything drawn. Raises what the
 // drawing's own check raises for the table's values; EParameterError when one

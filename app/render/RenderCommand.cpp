@@ -15,9 +15,8 @@
 #include "app/render/PngEncoder.h"
 #include "app/render/RenderOptions.h"
 #include "app/render/StopSignals.h"
-#include "app/render/TracingEngine.h"
-#include "app/render/WarpPalettes.h"
-#include "drawing/DWarp.h"
+#include "drawing/DrawingKind.h"
+#include "drawing/DrawingTrace.h"
 #include "platform/BmpFile.h"
 #include "platform/Conversions.h"
 #include "platform/Exceptions.h"
@@ -100,6 +99,9 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// A loop's frames a second unless --fps says otherwise.
+constexpr int kDefaultFps = 25;
+
 // The drawn picture in the chosen format, to sink.
 void Encode(const TBitmap& bitmap, const RenderOptions& o, const TByteSink& sink) {
   switch (o.Format()) {
@@ -107,11 +109,11 @@ void Encode(const TBitmap& bitmap, const RenderOptions& o, const TByteSink& sink
       EncodeBmp(bitmap, sink);
       return;
     case TPictureFormat::Png:
-      EncodePng(bitmap, WarpPalette(0), sink);
+      EncodePng(bitmap, o.Kind().Palette(), sink);
       return;
     case TPictureFormat::Gif: {
-      const int fps = o.fps.value_or(25);
-      EncodeGifLoop(bitmap, WarpLoopPalettes(o.frames.value_or(32)), (200 + fps) / (2 * fps), sink);
+      const int fps = o.fps.value_or(kDefaultFps);
+      EncodeGifLoop(bitmap, o.Kind().LoopPalettes(o.Frames()), (200 + fps) / (2 * fps), sink);
       return;
     }
   }
@@ -148,15 +150,17 @@ class TProgressLine {
 // What one run draws with: the drawing, its table and its progress bar.
 struct TRenderer {
   TRenderer(const RenderOptions& options, std::ostream& err, bool showProgress)
-      : warp(0), grid(2, 5), progress(bar, err, showProgress) {
-    options.SetUpGrid(warp, grid);
-    warp.SetProgressBar(&bar);
+      : drawing(options.Kind().Create(0)),
+        grid(2, static_cast<int>(options.Kind().Labels().size())),
+        progress(bar, err, showProgress) {
+    drawing->SetProgressBar(&bar);
+    options.SetUpGrid(*drawing, grid);
   }
 
   // Draws the picture of seed into image and encodes it into save.
   void Render(std::uint64_t seed, TImage& image, const RenderOptions& options, TFileSave& save) {
     const TScopedSeedSource source([seed] { return seed; });
-    warp.Draw(grid, image);
+    drawing->Draw(grid, image);
     progress.Clear();
     Encode(*image.Picture().Bitmap(), options, [&](std::span<const std::uint8_t> bytes) {
       save.Write(bytes);
@@ -164,7 +168,7 @@ struct TRenderer {
     });
   }
 
-  Draw_Warp_Object warp;
+  std::unique_ptr<Draw_Object> drawing;
   TStringGrid grid;
   TProgressBar bar;
   TProgressLine progress;
@@ -182,12 +186,10 @@ void RenderOne(TRenderer& renderer, const RenderOptions& options, const std::str
                std::uint64_t seed) {
   const std::unique_ptr<TFileSave> picture = OpenPicture(name, options);
   std::optional<TFileSave> trace;
-  std::optional<TracingEngine> engine;
-  std::optional<TScopedRandomEngine> useEngine;
+  std::optional<TScopedDrawingTrace> tracing;
   if (options.trace) {
     trace.emplace(*options.trace);
-    engine.emplace([&](std::string_view line) { trace->Write(Bytes(line)); });
-    useEngine.emplace(*engine);
+    tracing.emplace([&](std::string_view line) { trace->Write(Bytes(line)); });
   }
   TImage image(options.width, options.height);
   renderer.Render(seed, image, options, *picture);

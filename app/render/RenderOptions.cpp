@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/render/NamePattern.h"
+#include "drawing/DrawingKinds.h"
 #include "platform/Conversions.h"
 #include "platform/FileWriter.h"
 
@@ -92,6 +93,9 @@ std::string Parse(std::span<const std::string> args, RenderOptions& o) {
       if (!value(v)) return "--seed needs a number";
       o.seed = ParseSeed(v);
       if (!o.seed) return "--seed takes an unsigned 64-bit decimal number, not '" + v + "'";
+    } else if (arg == "--type") {
+      if (!value(v)) return "--type needs a drawing type's name";
+      o.type = v;
     } else if (arg == "--trace") {
       if (!value(v)) return "--trace needs a file name";
       o.trace = v;
@@ -117,9 +121,15 @@ std::string Parse(std::span<const std::string> args, RenderOptions& o) {
       return "unknown option " + arg;
     }
   }
-  if (!o.texts.empty() && o.texts.size() != 5)
-    return "give all five value texts or none, not " + std::to_string(o.texts.size());
   return {};
+}
+
+// The names of the drawing types, as --type takes them: "a, b".
+std::string KindNames() {
+  std::string names;
+  for (const TDrawingKind* kind : DrawingKinds())
+    names += (names.empty() ? "" : ", ") + std::string(kind->Name());
+  return names;
 }
 
 // Two outputs that reach one file or descriptor would write over each other:
@@ -148,6 +158,12 @@ std::string CheckDistinct(const RenderOptions& o, const std::vector<std::string>
 // What the options ask for beyond each one alone; returns the error to
 // report, or an empty string.
 std::string CheckCombination(const RenderOptions& o, std::vector<std::string>& names) {
+  if (o.type && !FindDrawingKind(*o.type))
+    return "--type takes " + KindNames() + ", not '" + *o.type + "'";
+  const std::size_t rows = o.Kind().Labels().size();
+  if (!o.texts.empty() && o.texts.size() != rows)
+    return "give all " + std::to_string(rows) + " value texts or none, not " +
+           std::to_string(o.texts.size());
   if ((o.frames || o.fps) && o.Format() != TPictureFormat::Gif)
     return "--frames and --fps go with GIF output";
   if (o.count) {
@@ -176,9 +192,18 @@ std::string ParseRenderOptions(std::span<const std::string> args, RenderOptions&
   return problem;
 }
 
-void RenderOptions::SetUpGrid(Draw_Warp_Object& warp, TStringGrid& grid) const {
-  warp.SetupGrid(grid);
-  for (std::size_t row = 0; row < WarpDefaults.size(); ++row)
-    grid.SetCells(1, static_cast<int>(row),
-                  texts.empty() ? RegionalDefault(WarpDefaults[row]) : texts[row]);
+const TDrawingKind& RenderOptions::Kind() const {
+  const TDrawingKind* kind = type ? FindDrawingKind(*type) : DrawingKinds().front();
+  if (!kind) throw Exception("no drawing type '" + *type + "'");
+  return *kind;
 }
+
+void RenderOptions::SetUpGrid(Draw_Object& drawing, TStringGrid& grid) const {
+  drawing.SetupGrid(grid);
+  const std::span<const char* const> defaults = Kind().Defaults();
+  for (std::size_t row = 0; row < defaults.size(); ++row)
+    grid.SetCells(1, static_cast<int>(row),
+                  texts.empty() ? RegionalDefault(defaults[row]) : texts[row]);
+}
+
+int RenderOptions::Frames() const { return frames.value_or(Kind().LoopFrames()); }

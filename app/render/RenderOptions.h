@@ -7,18 +7,20 @@
 #include <vector>
 
 #include "app/render/PictureFormat.h"
-#include "drawing/DWarp.h"
+#include "drawing/DrawingKind.h"
 #include "platform/StringGrid.h"
 
 // The renderer's command line, read.
 struct RenderOptions {
   std::optional<std::uint64_t> seed;
   std::optional<std::string> trace;
+  // --type: the drawing type's name; the first type unless given.
+  std::optional<std::string> type;
   std::string output = "warp.bmp";
   std::vector<std::string> texts;
   std::optional<TPictureFormat> format;
   std::optional<int> frames, fps, count;
-  int width = WarpWidth, height = WarpHeight;
+  int width = kPictureWidth, height = kPictureHeight;
   bool verbose = false;
   bool help = false;
   bool version = false;
@@ -29,9 +31,13 @@ struct RenderOptions {
   bool ToStandardOutput() const { return output == "-"; }
   // --format, else by the extension of -o; BMP for standard output.
   TPictureFormat Format() const;
+  // The drawing type chosen (checked by ParseRenderOptions).
+  const TDrawingKind& Kind() const;
   // The drawing's table: its rows, with the value texts given, or its
   // defaults written with the regional decimal separator.
-  void SetUpGrid(Draw_Warp_Object& warp, TStringGrid& grid) const;
+  void SetUpGrid(Draw_Object& drawing, TStringGrid& grid) const;
+  // The loop's frames for GIF: --frames, or as many as loop seamlessly.
+  int Frames() const;
 };
 
 // Reads args into o, then works out the names of the pictures to write.

@@ -18,6 +18,7 @@
 #include "app/render/RenderCommand.h"
 #include "app/render/RenderOptions.h"
 #include "drawing/DWarp.h"
+#include "drawing/WarpLimits.h"
 #include "platform/BmpFile.h"
 #include "platform/FileWriter.h"
 #include "tests/support/TempFolder.h"
@@ -45,8 +46,9 @@ std::string Decision(const std::vector<std::string>& args) {
   }
 }
 
-WarpWork Work(const WarpParameters& p, int width, int height) {
-  return EstimateWarpWork(p, width, height);
+TDrawingWork Work(const WarpParameters& p, int width, int height) {
+  const WarpWork work = EstimateWarpWork(p, width, height);
+  return {work.cost, work.spans, 0};
 }
 
 class OutputBudgetTest : public ::testing::Test {
@@ -135,8 +137,9 @@ TEST(OutputBudget, BmpBytesAreExact) {
   for (const auto& [width, height] : {std::pair{640, 400}, {641, 3}, {1, 1}, {16383, 2}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     const TBitmap bitmap(width, height);
-    const OutputCost cost = EstimateOutputCost(Work(WarpParameters{}, width, height),
-                                               TPictureFormat::Bmp, width, height, 1);
+    const OutputCost cost =
+        EstimateOutputCost(Work(WarpParameters{}, width, height), TPictureFormat::Bmp, width,
+                           height, 1, kWarpPaletteSize);
     EXPECT_EQ(cost.bytes, static_cast<long double>(EncodeBmp(bitmap).size()));
   }
 }
@@ -178,8 +181,8 @@ TEST_F(OutputBudgetTest, PngAndGifBytesBoundTheFiles) {
     p.d = std::stoi(c.texts[3]);
     p.s = std::stold(c.texts[4]);
     const TPictureFormat format = PictureFormatOf(c.name);
-    const OutputCost cost =
-        EstimateOutputCost(Work(p, width, height), format, width, height, std::max(c.frames, 1));
+    const OutputCost cost = EstimateOutputCost(Work(p, width, height), format, width, height,
+                                               std::max(c.frames, 1), kWarpPaletteSize);
     EXPECT_GE(cost.bytes, bytes);
     EXPECT_LE(cost.bytes, c.slack * bytes);
     fs::remove(Path(c.name));

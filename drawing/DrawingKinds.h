@@ -1,0 +1,16 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "drawing/DrawingKind.h"
+
+// Every drawing type, in the order the programs offer them; the first is the
+// default.
+std::span<const TDrawingKind* const> DrawingKinds();
+
+// The type of that name, or nullptr.
+const TDrawingKind* FindDrawingKind(std::string_view name);
+
+// The type object is one of, or nullptr.
+const TDrawingKind* KindOf(const Draw_Object& object);
