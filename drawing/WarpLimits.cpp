@@ -55,6 +55,96 @@ long double End(long double radius, long double spread, long double halfCos, lon
   return std::min(radius * spread, 2 * reach) + 1;
 }
 
+// The widest wedge the values allow, in a picture of the given size.
+struct WedgeShape {
+  WedgeShape(const WarpParameters& p, int pictureWidth, int pictureHeight) {
+    // The angle between its sides, whose sines then differ by at most
+    // min(width, 2).
+    const long double extra = std::max<std::int32_t>(p.b - 1, 0);
+    width = std::max(std::fabs(p.a), std::fabs(p.a + extra)) * WarpAngleUnit;
+    spread = std::min<long double>(width, 2);
+    area = static_cast<long double>(pictureWidth) * pictureHeight;
+    H = pictureHeight;
+    // From the centre to the farthest corner of the picture.
+    reach = std::hypot(pictureWidth / 2.0L, pictureHeight / 2.0L);
+    // An end of a ring lies this far from the centre, relative to its radius.
+    halfCos = width < kPi ? std::cos(width / 2) : 0;
+  }
+  long double width, spread, area, H, reach, halfCos;
+};
+
+// One wedge's work, ring by ring, for any angle: the polygon's corners lie
+// at radii in and out on both sides. Its rows in the picture are those of
+// its corners: with both radii on one side of the centre, at most half the
+// picture along the sides (gap: out - in) plus the spread across them; a
+// negative speed puts the radii on opposite sides, a bow-tie through the
+// centre. The pen steps along two sides and two ends, inside the picture.
+// Each term grows with the radii, so count rings of a group at its largest.
+struct WedgeTally {
+  long double rows = 0, spans = 0, pen = 0, bowTieArea = 0, maxRadius = 0;
+
+  void Add(const WedgeShape& w, long double in, long double out, long double gap, bool bowTie,
+           long double count, bool cutEnds) {
+    const long double chord = std::max(in, out) * w.spread;
+    const long double ringRows =
+        bowTie ? std::min(w.H, in + out + chord) : std::min(w.H / 2, gap) + std::min(w.H, chord);
+    rows += count * (std::min(w.H, ringRows) + 2);
+    spans += count * (std::min(w.H, ringRows) + 2) * (bowTie ? 2 : 1);
+    const long double inSeen = std::min(in, w.reach), outSeen = std::min(out, w.reach);
+    const long double side = bowTie ? inSeen + outSeen : std::min(gap, w.reach);
+    const long double ends =
+        cutEnds ? End(in, w.spread, w.halfCos, w.reach) + End(out, w.spread, w.halfCos, w.reach)
+                : End(in, w.spread, 0, w.reach) + End(out, w.spread, 0, w.reach);
+    pen += count * (2 * (side + 1) + ends);
+    // A bow-tie's two triangles from the centre to both ends.
+    bowTieArea +=
+        count * std::min(w.area, w.width < kPi ? w.width / 2 * (inSeen * inSeen + outSeen * outSeen)
+                                               : w.area);
+    maxRadius = std::max(maxRadius, out);
+  }
+};
+
+// The rings of a wedge exactly as the wedge loop runs them, the first from
+// the centre; returns their count.
+long double CountRingsExactly(const WarpParameters& p, double scale, const WedgeShape& shape,
+                              WedgeTally& tally) {
+  const double lastRadius = WarpLastRadius * scale;
+  long double rings = 0;
+  double rIn = 0;
+  double r = WarpFirstRadius * scale;
+  do {
+    r = static_cast<double>(r * p.s);
+    ++rings;
+    const bool bowTie = (rIn < 0) != (r < 0) && rIn != 0;
+    tally.Add(shape, std::fabs(rIn), std::fabs(r), std::fabs(std::fabs(r) - std::fabs(rIn)), bowTie,
+              1, true);
+    rIn = r;
+  } while (r <= lastRadius);
+  return rings;
+}
+
+// Many rings: the first exactly, then the others by groups, each ring of a
+// group counted as the group's last one. The logarithmic count estimate is
+// at least the loop's, and the radii of the loop stray from the powers of
+// the speed by far less than the margin. Returns the rings counted.
+long double CountRingsByGroups(const WarpParameters& p, double scale, long double estimate,
+                               const WedgeShape& shape, WedgeTally& tally) {
+  const long double speed = std::fabs(p.s);
+  const double firstRadius = WarpFirstRadius * scale;
+  const long double rings = std::ceil(estimate);
+  constexpr long double kMargin = 1 + 1e-6L;
+  tally.Add(shape, 0, firstRadius * speed, firstRadius * speed, false, 1, true);
+  const long double perGroup = std::ceil((rings - 1) / kRingGroups);
+  const long double groupGrowth = std::pow(speed, perGroup);
+  long double out = firstRadius * speed * kMargin;  // the group's last radius
+  for (long double done = 1; done < rings; done += perGroup) {
+    const long double count = std::min(perGroup, rings - done);
+    out *= count == perGroup ? groupGrowth : std::pow(speed, count);
+    tally.Add(shape, out / speed, out, out - out / speed, p.s < 0, count, false);
+  }
+  return rings;
+}
+
 }  // namespace
 
 WarpParameters ReadWarpParameters(const TStringGrid& Grid) {
@@ -82,9 +172,6 @@ WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int picture
   // Rings per wedge, first by logarithms so that a speed barely above 1 is
   // not simulated ring by ring, then exactly as the wedge loop runs.
   const double scale = WarpFrame::ForSize(pictureWidth, pictureHeight).Scale;
-  const double firstRadius = WarpFirstRadius * scale, lastRadius = WarpLastRadius * scale;
-  // From the centre to the farthest corner of the picture.
-  const long double reach = std::hypot(pictureWidth / 2.0L, pictureHeight / 2.0L);
   const long double estimate = std::log(WarpLastRadius / WarpFirstRadius) / std::log(speed) + 2;
   if (estimate * work.wedges > kMaxWarpPolygons) {
     work.ringsPerWedge = estimate;
@@ -92,88 +179,31 @@ WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int picture
     work.rows = work.spans = work.pixels = work.cost = kInfinity;
     return work;
   }
-  // The widest wedge: the angle between its sides, whose sines then differ
-  // by at most min(width, 2).
-  const long double extra = std::max<std::int32_t>(p.b - 1, 0);
-  const long double width = std::max(std::fabs(p.a), std::fabs(p.a + extra)) * WarpAngleUnit;
-  const long double spread = std::min<long double>(width, 2);
-  const long double area = static_cast<long double>(pictureWidth) * pictureHeight;
-  const long double H = pictureHeight;
-  // An end of a ring lies this far from the centre, relative to its radius.
-  const long double halfCos = width < kPi ? std::cos(width / 2) : 0;
-
-  // Ring by ring of one wedge, for any angle: the polygon's corners lie at
-  // radii in and out on both sides. Its rows in the picture are those of its
-  // corners: with both radii on one side of the centre, at most half the
-  // picture along the sides (gap: out - in) plus the spread across them; a
-  // negative speed puts the radii on opposite sides, a bow-tie through the
-  // centre. The pen steps along two sides and two ends, inside the picture.
-  // Each term grows with the radii, so count rings of a group at its largest.
-  long double rowsPerWedge = 0, spansPerWedge = 0, penPerWedge = 0, bowTieArea = 0;
-  const auto add = [&](long double in, long double out, long double gap, bool bowTie,
-                       long double count, bool cutEnds) {
-    const long double chord = std::max(in, out) * spread;
-    const long double rows =
-        bowTie ? std::min(H, in + out + chord) : std::min(H / 2, gap) + std::min(H, chord);
-    rowsPerWedge += count * (std::min(H, rows) + 2);
-    spansPerWedge += count * (std::min(H, rows) + 2) * (bowTie ? 2 : 1);
-    const long double inSeen = std::min(in, reach), outSeen = std::min(out, reach);
-    const long double side = bowTie ? inSeen + outSeen : std::min(gap, reach);
-    const long double ends =
-        cutEnds ? End(in, spread, halfCos, reach) + End(out, spread, halfCos, reach)
-                : End(in, spread, 0, reach) + End(out, spread, 0, reach);
-    penPerWedge += count * (2 * (side + 1) + ends);
-    // A bow-tie's two triangles from the centre to both ends.
-    bowTieArea +=
-        count *
-        std::min(area, width < kPi ? width / 2 * (inSeen * inSeen + outSeen * outSeen) : area);
-    work.maxRadius = std::max(work.maxRadius, out);
-  };
-  if (estimate <= kExactRings) {
-    // Exactly as the wedge loop runs; the first ring starts at the centre.
-    double rIn = 0;
-    double r = firstRadius;
-    do {
-      r = static_cast<double>(r * p.s);
-      ++work.ringsPerWedge;
-      const bool bowTie = (rIn < 0) != (r < 0) && rIn != 0;
-      add(std::fabs(rIn), std::fabs(r), std::fabs(std::fabs(r) - std::fabs(rIn)), bowTie, 1, true);
-      rIn = r;
-    } while (r <= lastRadius);
-  } else {
-    // Many rings: the first exactly, then the others by groups, each ring
-    // of a group counted as the group's last one. The logarithmic count is
-    // at least the loop's, and the radii of the loop stray from the powers
-    // of the speed by far less than the margin.
-    const long double rings = std::ceil(estimate);
-    constexpr long double kMargin = 1 + 1e-6L;
-    work.ringsPerWedge = rings;
-    add(0, firstRadius * speed, firstRadius * speed, false, 1, true);
-    const long double perGroup = std::ceil((rings - 1) / kRingGroups);
-    const long double groupGrowth = std::pow(speed, perGroup);
-    long double out = firstRadius * speed * kMargin;  // the group's last radius
-    for (long double done = 1; done < rings; done += perGroup) {
-      const long double count = std::min(perGroup, rings - done);
-      out *= count == perGroup ? groupGrowth : std::pow(speed, count);
-      add(out / speed, out, out - out / speed, p.s < 0, count, false);
-    }
-  }
+  const WedgeShape shape(p, pictureWidth, pictureHeight);
+  WedgeTally tally;
+  work.ringsPerWedge = estimate <= kExactRings
+                           ? CountRingsExactly(p, scale, shape, tally)
+                           : CountRingsByGroups(p, scale, estimate, shape, tally);
+  work.maxRadius = tally.maxRadius;
   work.polygons = work.wedges * work.ringsPerWedge;
-  work.rows = work.wedges * rowsPerWedge;
-  work.spans = work.wedges * spansPerWedge;
-  work.penPixels = work.wedges * penPerWedge;
+  work.rows = work.wedges * tally.rows;
+  work.spans = work.wedges * tally.spans;
+  work.penPixels = work.wedges * tally.pen;
 
   // With a positive speed the rings of a wedge lie between parallel ends and
   // do not overlap: a wedge paints at most its sector of the picture, or all
   // of it. The pen paints at most the pixels it steps through.
   const long double fill =
-      p.s > 0 ? (width < kPi ? std::min(area, width / 2 * reach * reach) : area) : bowTieArea;
-  work.pixels = work.wedges * (fill + penPerWedge);
+      p.s > 0
+          ? (shape.width < kPi ? std::min(shape.area, shape.width / 2 * shape.reach * shape.reach)
+                               : shape.area)
+          : tally.bowTieArea;
+  work.pixels = work.wedges * (fill + tally.pen);
 
   // The picture is cleared first, a fill of every pixel; the weights, fitted
   // on pictures within the caches, hold its cost there.
-  const long double memory = MemoryFactor(4 * area);
-  const long double cleared = std::max(0.0L, area - kCachedPictureBytes / 4);
+  const long double memory = MemoryFactor(4 * shape.area);
+  const long double cleared = std::max(0.0L, shape.area - kCachedPictureBytes / 4);
   work.cost = work.wedges * kSecondsPerWedge + work.polygons * kSecondsPerPolygon +
               memory * (work.rows * kSecondsPerRow + (work.pixels + cleared) * kSecondsPerPixel +
                         work.penPixels * kSecondsPerPenPixel);

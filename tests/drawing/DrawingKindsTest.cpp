@@ -30,7 +30,8 @@ TEST(DrawingKinds, TheWarpComesFirstAndIsFoundByItsNameAndItsObjects) {
   ASSERT_FALSE(DrawingKinds().empty());
   EXPECT_EQ(DrawingKinds().front(), &WarpKind());
   EXPECT_EQ(FindDrawingKind("warp"), &WarpKind());
-  for (const char* other : {"", "Warp", "warp ", "わ～ぷ"}) EXPECT_EQ(FindDrawingKind(other), nullptr);
+  for (const char* other : {"", "Warp", "warp ", "わ～ぷ"})
+    EXPECT_EQ(FindDrawingKind(other), nullptr);
 
   const Draw_Warp_Object warp(0);
   const Draw_Object base(0);
