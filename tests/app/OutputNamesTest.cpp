@@ -70,7 +70,7 @@ TEST(PictureFormat, TheExtensionAtTheEndPicksTheFormat) {
     return "BMP";
   };
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {".png", "PNG"},      {"dir/.png", "PNG"},  {".gif", "GIF"},     {"dir/.GIF", "GIF"},
+      {".png", "PNG"},      {"dir/.png", "PNG"},  {".gif", "GIF"},      {"dir/.GIF", "GIF"},
       {"x.PNG", "PNG"},     {"x.Gif", "GIF"},     {"x.png.bmp", "BMP"}, {"x.gif.bmp", "BMP"},
       {"dir.png/x", "BMP"}, {"dir.gif/x", "BMP"}, {"png", "BMP"},       {"xpng", "BMP"},
       {"x.png ", "BMP"},    {"", "BMP"},
