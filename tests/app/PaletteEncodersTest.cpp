@@ -157,6 +157,18 @@ TEST(PaletteEncoders, EachGifFrameShowsTheIndicesThroughItsOwnTable) {
   }
 }
 
+// Black is a colour like any other: no frame's graphic control extension
+// sets the transparency flag, whether black stands first, last or nowhere.
+TEST(PaletteEncoders, NoGifFrameHasATransparentColour) {
+  std::vector<PaletteCase> cases = Palettes();
+  cases.push_back({"black last", {0xFFFFFF, 0x808080, 0x000000}, 4});
+  for (const PaletteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GifAnimation gif = DecodeGif(Gif(Painted(c.palette), {c.palette, c.palette, c.palette}));
+    EXPECT_EQ(gif.transparent, (std::vector<int>{-1, -1, -1}));
+  }
+}
+
 TEST(PaletteEncoders, ASingleGifFrameDoesNotLoop) {
   const std::vector<TColor> palette = {0x0000FF, 0x00FF00, 0x808080};
   const GifAnimation gif = DecodeGif(Gif(Painted(palette), {palette}));
