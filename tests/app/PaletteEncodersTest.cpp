@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,35 @@ std::size_t PngPaletteEntries(const std::string& png) {
   return length / 3;
 }
 
+// The filter byte before each row of the PNG's image data (8-bit indices:
+// a row is a filter byte and width bytes), inflated from its IDAT chunks.
+std::vector<int> PngRowFilters(const std::string& png) {
+  const auto u32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = at; i < at + 4; ++i) v = v << 8 | static_cast<std::uint8_t>(png[i]);
+    return v;
+  };
+  std::uint32_t width = 0, height = 0;
+  std::string data;
+  for (std::size_t at = 8; at + 12 <= png.size(); at += 12 + u32(at)) {
+    const std::string type = png.substr(at + 4, 4);
+    if (type == "IHDR") {
+      width = u32(at + 8);
+      height = u32(at + 12);
+    }
+    if (type == "IDAT") data += png.substr(at + 8, u32(at));
+  }
+  std::vector<Bytef> rows(static_cast<std::size_t>(width + 1) * height + 1);
+  uLongf size = rows.size();
+  if (uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(data.data()), data.size()) !=
+          Z_OK ||
+      size != rows.size() - 1)
+    throw std::runtime_error("the image data is not height rows of width + 1 bytes");
+  std::vector<int> filters;
+  for (std::uint32_t y = 0; y < height; ++y) filters.push_back(rows[y * (width + 1)]);
+  return filters;
+}
+
 }  // namespace
 
 TEST(PaletteEncoders, APngReadsBackAsThePixelsWithExactlyThePalettesEntries) {
@@ -97,6 +128,15 @@ TEST(PaletteEncoders, APngReadsBackAsThePixelsWithExactlyThePalettesEntries) {
     const std::string png = Png(Painted(c.palette), c.palette);
     EXPECT_EQ(DecodePng(png), Shown(c.palette, c.palette.size()));
     EXPECT_EQ(PngPaletteEntries(png), c.palette.size());
+  }
+}
+
+// Index rows compress best unfiltered: every row's filter byte is 0 (none),
+// where the library would otherwise choose among the filters row by row.
+TEST(PaletteEncoders, EveryPngRowIsUnfiltered) {
+  for (const PaletteCase& c : Palettes()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PngRowFilters(Png(Painted(c.palette), c.palette)), std::vector<int>(kHeight, 0));
   }
 }
 
@@ -114,6 +154,18 @@ TEST(PaletteEncoders, EachGifFrameShowsTheIndicesThroughItsOwnTable) {
     EXPECT_EQ(gif.tableSizes, (std::vector<int>{c.tableSize, c.tableSize}));
     EXPECT_EQ(gif.delays, (std::vector<int>{7, 7}));
     EXPECT_TRUE(gif.loopsForever);
+  }
+}
+
+// Black is a colour like any other: no frame's graphic control extension
+// sets the transparency flag, whether black stands first, last or nowhere.
+TEST(PaletteEncoders, NoGifFrameHasATransparentColour) {
+  std::vector<PaletteCase> cases = Palettes();
+  cases.push_back({"black last", {0xFFFFFF, 0x808080, 0x000000}, 4});
+  for (const PaletteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GifAnimation gif = DecodeGif(Gif(Painted(c.palette), {c.palette, c.palette, c.palette}));
+    EXPECT_EQ(gif.transparent, (std::vector<int>{-1, -1, -1}));
   }
 }
 

@@ -82,8 +82,9 @@ GifAnimation DecodeGif(const std::string& bytes) {
     animation.frames.push_back(std::move(p));
     animation.tableSizes.push_back(map ? map->ColorCount : 0);
     GraphicsControlBlock control{};
-    animation.delays.push_back(
-        DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK ? control.DelayTime : -1);
+    const bool controlled = DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK;
+    animation.delays.push_back(controlled ? control.DelayTime : -1);
+    animation.transparent.push_back(controlled ? control.TransparentColor : -1);
     for (int e = 0; e + 1 < image.ExtensionBlockCount; ++e) {
       const ExtensionBlock& name = image.ExtensionBlocks[e];
       const ExtensionBlock& data = image.ExtensionBlocks[e + 1];

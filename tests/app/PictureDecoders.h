@@ -15,8 +15,9 @@ struct RgbPicture {
 
 struct GifAnimation {
   std::vector<RgbPicture> frames;
-  std::vector<int> delays;      // hundredths of a second, per frame
-  std::vector<int> tableSizes;  // entries of each frame's colour table
+  std::vector<int> delays;       // hundredths of a second, per frame
+  std::vector<int> transparent;  // each frame's transparent index, -1 for none
+  std::vector<int> tableSizes;   // entries of each frame's colour table
   bool loopsForever = false;
 };
 

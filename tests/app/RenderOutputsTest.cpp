@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/render/RenderCommand.h"
@@ -227,6 +228,23 @@ TEST_F(RenderOutputsTest, GifFrameKIsTheStillPictureWithItsColoursShiftedByK) {
   ASSERT_EQ(one.frames.size(), 1u);
   EXPECT_FALSE(one.loopsForever);
   EXPECT_TRUE(one.frames[0] == other);
+}
+
+// Each frame is shown for 100 / F hundredths of a second rounded to the
+// nearest, halves up: F = 8 is 12.5, shown as 13.
+TEST_F(RenderOutputsTest, TheGifFrameDelayIsTheRoundedHundredthsOfOneOverFps) {
+  const std::vector<std::pair<int, int>> delays = {
+      {1, 100}, {2, 50}, {3, 33}, {6, 17}, {7, 14}, {8, 13}, {9, 11},
+      {11, 9},  {24, 4}, {25, 4}, {29, 3}, {40, 3}, {41, 2}, {50, 2},
+  };
+  for (const auto& [fps, delay] : delays) {
+    SCOPED_TRACE(fps);
+    ASSERT_EQ(Run({"--seed", "4", "--size", "16x10", "--frames", "2", "--fps", std::to_string(fps),
+                   "-o", Path("a.gif")}),
+              0)
+        << err_.str();
+    EXPECT_EQ(DecodeGif(Read("a.gif")).delays, (std::vector<int>{delay, delay}));
+  }
 }
 
 TEST_F(RenderOutputsTest, BatchPictureIIsThePictureOfSeedSPlusI) {

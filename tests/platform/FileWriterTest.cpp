@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Exceptions.h"
@@ -675,6 +677,66 @@ TEST_F(FileWriterTest, ADroppedSaveChangesNothing) {
   }
   EXPECT_EQ(TempFolder::Read(Path("old.bmp")), kOld);
   EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"link.bmp", "old.bmp"}));
+}
+
+// Several saves put in place as one: those that can fail part way (a rewrite
+// in place, a stream) are finished before any rename, so that one failing
+// there leaves every replaced file as it was, whichever order they come in.
+// The fault is the rewrite's last flush, or the descriptor's close.
+TEST_F(FileWriterTest, CommitSavesRenamesOnlyOnceTheInPlaceSavesAreFinished) {
+  const std::string bytes = "the new picture";
+  for (const bool descriptor : {false, true})
+    for (const bool inPlaceFirst : {true, false}) {
+      SCOPED_TRACE(std::string(descriptor ? "descriptor" : "rewrite") +
+                   (inPlaceFirst ? " first" : " last"));
+      for (const auto& e : fs::directory_iterator(folder_.Dir())) fs::remove_all(e.path());
+      TempFolder::Write(Path("replaced.bmp"), kOld);
+      TempFolder::Write(Path("linked.bmp"), kOld);
+      fs::create_hard_link(Path("linked.bmp"), Path("other.bmp"));
+      int pipeEnds[2];
+      ASSERT_EQ(::pipe(pipeEnds), 0);
+      struct stat victim {};
+      ASSERT_EQ(
+          descriptor ? ::fstat(pipeEnds[1], &victim) : ::stat(Path("linked.bmp").c_str(), &victim),
+          0);
+      const auto failing = [victim](int (*call)(int)) {
+        return [victim, call](int fd) {
+          struct stat st {};
+          const bool fails =
+              ::fstat(fd, &st) == 0 && st.st_dev == victim.st_dev && st.st_ino == victim.st_ino;
+          const int result = call(fd);
+          if (!fails) return result;
+          errno = EIO;
+          return -1;
+        };
+      };
+      {
+        TScopedSaveCalls fault(TSaveCalls{{}, failing(::close), false, failing(::fsync)});
+        std::optional<TFileSave> inPlace;
+        if (descriptor)
+          inPlace.emplace(pipeEnds[1], "pipe");
+        else
+          inPlace.emplace(Path("linked.bmp"));
+        TFileSave replaced(Path("replaced.bmp"));
+        ASSERT_EQ(inPlace->Way(), descriptor ? TSaveWay::Descriptor : TSaveWay::Rewrite);
+        ASSERT_EQ(replaced.Way(), TSaveWay::Replace);
+        inPlace->Write(Bytes(bytes));
+        replaced.Write(Bytes(bytes));
+        std::vector<TFileSave*> saves = {&*inPlace, &replaced};
+        if (!inPlaceFirst) std::swap(saves[0], saves[1]);
+        try {
+          CommitSaves(saves);
+          ADD_FAILURE() << "committed";
+        } catch (const ESaveWriteError& e) {
+          EXPECT_EQ(e.Reason(), EIO);
+        }
+      }
+      ::close(pipeEnds[0]);
+      ::close(pipeEnds[1]);
+      EXPECT_EQ(TempFolder::Read(Path("replaced.bmp")), kOld);
+      EXPECT_EQ(folder_.Entries(),
+                (std::vector<std::string>{"linked.bmp", "other.bmp", "replaced.bmp"}));
+    }
 }
 
 TEST_F(FileWriterTest, SameTargetThroughLinksAndSpellings) {
