@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/render/PictureFormat.h"
+#include "app/render/RenderUsage.h"
 #include "drawing/DWarp.h"
 #include "platform/StringGrid.h"
 
@@ -14,12 +15,16 @@
 struct RenderOptions {
   std::optional<std::uint64_t> seed;
   std::optional<std::string> trace;
+  // --type: the drawing type's name as given.
+  std::optional<std::string> type;
   std::string output = "warp.bmp";
   std::vector<std::string> texts;
   std::optional<TPictureFormat> format;
   std::optional<int> frames, fps, count;
   int width = WarpWidth, height = WarpHeight;
   bool verbose = false;
+  // -f: the picture goes to standard output even when it is a terminal.
+  bool force = false;
   bool help = false;
   bool version = false;
   // The descriptor "-" stands for.
@@ -27,6 +32,8 @@ struct RenderOptions {
 
   // -o - : the picture goes to standard output.
   bool ToStandardOutput() const { return output == "-"; }
+  // --trace - : the trace goes to standard output.
+  bool TraceToStandardOutput() const { return trace == "-"; }
   // --format, else by the extension of -o; BMP for standard output.
   TPictureFormat Format() const;
   // The drawing's table: its rows, with the value texts given, or its
