@@ -205,6 +205,10 @@ TEST_F(RenderCommandTest, UsageErrorsHelpAndVersion) {
     EXPECT_EQ(Run(args), 2) << args[0];
     EXPECT_NE(err_.str().find("Usage: soramika-render"), std::string::npos);
   }
+  // Both on standard output, even where it is closed.
+  EXPECT_EQ(Run({"-o", "-", "--trace", "-"}, -1), 2);
+  EXPECT_EQ(err_.str().substr(0, err_.str().find('\n')),
+            "soramika-render: --trace and -o name the same file");
   EXPECT_EQ(Run({"--version"}), 0);
   EXPECT_EQ(out_.str(), "soramika-render 1.0.0.0\n");
   EXPECT_EQ(Run({"--help"}), 0);

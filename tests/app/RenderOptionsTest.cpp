@@ -108,15 +108,21 @@ TEST(RenderOptions, BoundsAndForms) {
 }
 
 // Where the separator is another, a negative number written with it is a
-// value text too: "٫" is two bytes, and neither is a digit.
-TEST(RenderOptions, ANegativeNumberWithTheRegionalSeparatorIsAValueText) {
-  SetDecimalSeparator("٫");
-  RenderOptions o;
-  std::vector<std::string> names;
-  const std::string problem = ParseRenderOptions(Texts("-٫5"), o, names);
-  SetDecimalSeparator(".");
-  EXPECT_EQ(problem, "");
-  EXPECT_EQ(o.texts, Texts("-٫5"));
+// value text too ("٫" is two bytes, neither a digit), and so are those with
+// a '.' or a ',', which the conversion refuses then.
+TEST(RenderOptions, NegativeNumbersAreValueTextsWithEverySeparator) {
+  for (const std::string separator : {",", "٫"}) {
+    SCOPED_TRACE("separator: " + separator);
+    SetDecimalSeparator(separator);
+    for (const std::string& last :
+         {"-" + separator + "5", std::string("-.5"), std::string("-,5")}) {
+      RenderOptions o;
+      std::vector<std::string> names;
+      EXPECT_EQ(ParseRenderOptions(Texts(last), o, names), "") << last;
+      EXPECT_EQ(o.texts, Texts(last));
+    }
+    SetDecimalSeparator(".");
+  }
 }
 
 namespace {
