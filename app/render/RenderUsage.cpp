@@ -12,71 +12,84 @@ namespace {
 using enum TRenderOption;
 
 constexpr std::array<TOptionSpec, 13> kOptions = {{
-    {Output,
-     "output",
-     'o',
-     "FILE",
-     "the picture file (default: warp.bmp); its extension chooses the format: .png PNG, .gif "
-     "GIF, anything else BMP; -o - writes the picture to standard output (BMP unless --format says "
-     "otherwise), to a terminal only with -f, and keeps the progress bar off",
-     "soramika-render -o warp.png\n"
-     "soramika-render -o - --format png > today.png",
-     {}},
-    {Force,
-     "force",
-     'f',
-     "",
-     "write the picture to standard output even when it is a terminal",
-     "",
-     {}},
-    {Format,
-     "format",
-     0,
-     "F",
-     "bmp, png or gif, whatever the extension",
-     "soramika-render --format png -o picture.img",
-     {}},
-    {Type, "type", 0, "NAME", "the drawing type (default: the first; today only warp)", "", {}},
-    {Size, "size", 0, "WxH",
-     "the picture's width and height, WxH or WXH (default 640x400), each {min} to {max} and "
-     "{pixels} pixels at most: the same picture for any size, its centre in the middle and every "
-     "radius "
-     "scaled by max(W/640, H/400), so the wedges reach every corner",
-     "soramika-render --size 3840x2160 -o wallpaper.png", kSideBounds},
-    {Seed, "seed", 's', "N",
-     "seed the random numbers with N ({min} to {max}) instead of the clock: the same seed gives "
-     "the same file",
-     "soramika-render --seed 42 -o warp.bmp", kSeedBounds},
-    {Frames, "frames", 0, "N",
-     "GIF only: the loop's frames, {min} to {max} (default 32); frame k shows every ring's colour "
-     "k steps further along the colour table, so 32 frames loop seamlessly",
-     "soramika-render -o loop.gif --frames 16", kFramesBounds},
-    {Fps, "fps", 0, "F",
-     "GIF only: frames a second, {min} to {max} (default 25); each frame shows for 100/F "
-     "hundredths of a second, rounded",
-     "soramika-render -o slow.gif --fps 10", kFpsBounds},
-    {Count, "count", 0, "N",
-     "write N pictures ({min} to {max}); -o holds one printf-style integer field (%d, %03d, ...) "
-     "that counts from 0; with --seed S picture i is the picture of --seed S+i (modulo 2^64), "
-     "without it every picture has a seed of its own",
-     "soramika-render --count 10 --seed 100 -o warp-%03d.png", kCountBounds},
-    {Verbose,
-     "verbose",
-     'v',
-     "",
-     "name the seed of every picture written, on standard error",
-     "soramika-render --verbose -o warp.png",
-     {}},
-    {Trace,
-     "trace",
-     0,
-     "FILE",
-     "write the random values drawn, one line per wedge: \"m k n\" (not the picture's file; one "
-     "picture only); --trace - writes them to standard output",
-     "soramika-render --seed 7 --trace warp.txt",
-     {}},
-    {Help, "help", 'h', "", "show this help, whatever else is given", "", {}},
-    {Version, "version", 'V', "", "show the version, whatever else is given", "", {}},
+    {.id = Output,
+     .name = "output",
+     .letter = 'o',
+     .value = "FILE",
+     .help = "the picture file (default: warp.bmp); its extension chooses the format: .png PNG, "
+             ".gif GIF, anything else BMP; -o - writes the picture to standard output (BMP "
+             "unless --format says otherwise), to a terminal only with -f, and keeps the "
+             "progress bar off",
+     .examples = "soramika-render -o warp.png\n"
+                 "soramika-render -o - --format png > today.png"},
+    {.id = Force,
+     .name = "force",
+     .letter = 'f',
+     .help = "write the picture to standard output even when it is a terminal"},
+    {.id = Format,
+     .name = "format",
+     .value = "F",
+     .help = "bmp, png or gif, whatever the extension",
+     .examples = "soramika-render --format png -o picture.img"},
+    {.id = Type,
+     .name = "type",
+     .value = "NAME",
+     .help = "the drawing type (default: the first; today only warp)"},
+    {.id = Size,
+     .name = "size",
+     .value = "WxH",
+     .help = "the picture's width and height, WxH or WXH (default 640x400), each {min} to {max} "
+             "and {pixels} pixels at most: the same picture for any size, its centre in the "
+             "middle and every radius scaled by max(W/640, H/400), so the wedges reach every "
+             "corner",
+     .examples = "soramika-render --size 3840x2160 -o wallpaper.png",
+     .bounds = kSideBounds},
+    {.id = Seed,
+     .name = "seed",
+     .letter = 's',
+     .value = "N",
+     .help = "seed the random numbers with N ({min} to {max}) instead of the clock: the same "
+             "seed gives the same file",
+     .examples = "soramika-render --seed 42 -o warp.bmp",
+     .bounds = kSeedBounds},
+    {.id = Frames,
+     .name = "frames",
+     .value = "N",
+     .help = "GIF only: the loop's frames, {min} to {max} (default 32); frame k shows every "
+             "ring's colour k steps further along the colour table, so 32 frames loop seamlessly",
+     .examples = "soramika-render -o loop.gif --frames 16",
+     .bounds = kFramesBounds},
+    {.id = Fps,
+     .name = "fps",
+     .value = "F",
+     .help = "GIF only: frames a second, {min} to {max} (default 25); each frame shows for 100/F "
+             "hundredths of a second, rounded",
+     .examples = "soramika-render -o slow.gif --fps 10",
+     .bounds = kFpsBounds},
+    {.id = Count,
+     .name = "count",
+     .value = "N",
+     .help = "write N pictures ({min} to {max}); -o holds one printf-style integer field (%d, "
+             "%03d, ...) that counts from 0; with --seed S picture i is the picture of --seed "
+             "S+i (modulo 2^64), without it every picture has a seed of its own",
+     .examples = "soramika-render --count 10 --seed 100 -o warp-%03d.png",
+     .bounds = kCountBounds},
+    {.id = Verbose,
+     .name = "verbose",
+     .letter = 'v',
+     .help = "name the seed of every picture written, on standard error",
+     .examples = "soramika-render --verbose -o warp.png"},
+    {.id = Trace,
+     .name = "trace",
+     .value = "FILE",
+     .help = "write the random values drawn, one line per wedge: \"m k n\" (not the picture's "
+             "file; one picture only); --trace - writes them to standard output",
+     .examples = "soramika-render --seed 7 --trace warp.txt"},
+    {.id = Help, .name = "help", .letter = 'h', .help = "show this help, whatever else is given"},
+    {.id = Version,
+     .name = "version",
+     .letter = 'V',
+     .help = "show the version, whatever else is given"},
 }};
 
 constexpr std::string_view kUsage =

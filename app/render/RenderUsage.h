@@ -45,12 +45,12 @@ enum class TRenderOption {
 
 struct TOptionSpec {
   TRenderOption id;
-  std::string_view name;      // the long form, without "--"
-  char letter;                // the short form, or 0 for none
-  std::string_view value;     // what its value is called; empty: it takes none
-  std::string_view help;      // one paragraph; {min}, {max} and {pixels} stand for the bounds
-  std::string_view examples;  // command lines, one a line; may be empty
-  std::optional<TBounds> bounds;
+  std::string_view name;           // the long form, without "--"
+  char letter = 0;                 // the short form, or 0 for none
+  std::string_view value = {};     // what its value is called; empty: it takes none
+  std::string_view help;           // one paragraph; {min}, {max} and {pixels} stand for the bounds
+  std::string_view examples = {};  // command lines, one a line; may be empty
+  std::optional<TBounds> bounds = {};
 
   // "--name", as messages name the option.
   std::string Long() const { return "--" + std::string(name); }
