@@ -207,7 +207,7 @@ std::string Parse(std::span<const std::string> args, RenderOptions& o) {
       // Only the last argument can lack its value: it names the option.
       if (const TOptionSpec* spec = SpecOf(optopt))
         report((arg.rfind("--", 0) == 0 ? spec->Long() : std::string("-") + spec->letter) +
-               " needs a value (" + std::string(spec->value) + ")");
+               " needs " + std::string(spec->needs));
     } else if (code == '?') {
       if (const TOptionSpec* spec = optopt ? SpecOf(optopt) : nullptr)
         report(spec->Long() + " takes no value");

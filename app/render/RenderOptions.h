@@ -42,6 +42,7 @@ struct RenderOptions {
 };
 
 // Reads args into o, then works out the names of the pictures to write.
-// Returns the usage error to report, or an empty string.
+// Returns the usage error to report, or an empty string. One thread at a
+// time: getopt_long keeps its place in globals.
 std::string ParseRenderOptions(std::span<const std::string> args, RenderOptions& o,
                                std::vector<std::string>& names);

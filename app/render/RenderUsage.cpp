@@ -16,6 +16,7 @@ constexpr std::array<TOptionSpec, 13> kOptions = {{
      .name = "output",
      .letter = 'o',
      .value = "FILE",
+     .needs = "a file name",
      .help = "the picture file (default: warp.bmp); its extension chooses the format: .png PNG, "
              ".gif GIF, anything else BMP; -o - writes the picture to standard output (BMP "
              "unless --format says otherwise), to a terminal only with -f, and keeps the "
@@ -29,15 +30,18 @@ constexpr std::array<TOptionSpec, 13> kOptions = {{
     {.id = Format,
      .name = "format",
      .value = "F",
+     .needs = "bmp, png or gif",
      .help = "bmp, png or gif, whatever the extension",
      .examples = "soramika-render --format png -o picture.img"},
     {.id = Type,
      .name = "type",
      .value = "NAME",
+     .needs = "a name",
      .help = "the drawing type (default: the first; today only warp)"},
     {.id = Size,
      .name = "size",
      .value = "WxH",
+     .needs = "WIDTHxHEIGHT",
      .help = "the picture's width and height, WxH or WXH (default 640x400), each {min} to {max} "
              "and {pixels} pixels at most: the same picture for any size, its centre in the "
              "middle and every radius scaled by max(W/640, H/400), so the wedges reach every "
@@ -48,6 +52,7 @@ constexpr std::array<TOptionSpec, 13> kOptions = {{
      .name = "seed",
      .letter = 's',
      .value = "N",
+     .needs = "a number",
      .help = "seed the random numbers with N ({min} to {max}) instead of the clock: the same "
              "seed gives the same file",
      .examples = "soramika-render --seed 42 -o warp.bmp",
@@ -55,6 +60,7 @@ constexpr std::array<TOptionSpec, 13> kOptions = {{
     {.id = Frames,
      .name = "frames",
      .value = "N",
+     .needs = "a number",
      .help = "GIF only: the loop's frames, {min} to {max} (default 32); frame k shows every "
              "ring's colour k steps further along the colour table, so 32 frames loop seamlessly",
      .examples = "soramika-render -o loop.gif --frames 16",
@@ -62,6 +68,7 @@ constexpr std::array<TOptionSpec, 13> kOptions = {{
     {.id = Fps,
      .name = "fps",
      .value = "F",
+     .needs = "a number",
      .help = "GIF only: frames a second, {min} to {max} (default 25); each frame shows for 100/F "
              "hundredths of a second, rounded",
      .examples = "soramika-render -o slow.gif --fps 10",
@@ -69,6 +76,7 @@ constexpr std::array<TOptionSpec, 13> kOptions = {{
     {.id = Count,
      .name = "count",
      .value = "N",
+     .needs = "a number",
      .help = "write N pictures ({min} to {max}); -o holds one printf-style integer field (%d, "
              "%03d, ...) that counts from 0; with --seed S picture i is the picture of --seed "
              "S+i (modulo 2^64), without it every picture has a seed of its own",
@@ -82,6 +90,7 @@ constexpr std::array<TOptionSpec, 13> kOptions = {{
     {.id = Trace,
      .name = "trace",
      .value = "FILE",
+     .needs = "a file name",
      .help = "write the random values drawn, one line per wedge: \"m k n\" (not the picture's "
              "file; one picture only); --trace - writes them to standard output",
      .examples = "soramika-render --seed 7 --trace warp.txt"},
