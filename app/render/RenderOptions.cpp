@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <charconv>
+#include <functional>
 #include <map>
 #include <string_view>
 
@@ -52,8 +53,9 @@ bool ParseSize(std::string_view text, int& width, int& height) {
 bool IsNegativeNumber(const std::string& arg) {
   if (arg.size() < 2 || arg[0] != '-') return false;
   const char next = arg[1];
+  const std::string separator = DecimalSeparator();
   return (next >= '0' && next <= '9') || next == '.' || next == ',' ||
-         arg.compare(1, DecimalSeparator().size(), DecimalSeparator()) == 0;
+         (!separator.empty() && arg.compare(1, separator.size(), separator) == 0);
 }
 
 // The arguments as getopt_long reads them. The negative numbers are handed
@@ -73,7 +75,8 @@ class TArgv {
   std::string Original(const char* text) const {
     for (std::size_t i = 1; i < shown_.size(); ++i) {
       const char* begin = shown_[i].data();
-      if (text >= begin && text <= begin + shown_[i].size())
+      if (std::greater_equal<const char*>()(text, begin) &&
+          std::less_equal<const char*>()(text, begin + shown_[i].size()))
         return args_[i - 1].substr(static_cast<std::size_t>(text - begin));
     }
     return text;
