@@ -148,7 +148,8 @@ void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
   std::vector<Output> outputs;
   if (!(options.ToStandardOutput() && !options.count))
     for (const std::string& name : names) outputs.push_back({&name, cost.bytes});
-  if (options.trace) outputs.push_back({&*options.trace, work.traceBytes});
+  if (options.trace && !options.TraceToStandardOutput())
+    outputs.push_back({&*options.trace, work.traceBytes});
   std::vector<std::pair<dev_t, long double>> taken;  // by file system
   for (const Output& output : outputs) {
     long double free = 0;

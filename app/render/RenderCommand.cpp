@@ -1,5 +1,7 @@
 #include "app/render/RenderCommand.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "app/render/OutputBudget.h"
 #include "app/render/PngEncoder.h"
 #include "app/render/RenderOptions.h"
+#include "app/render/RenderUsage.h"
 #include "app/render/StopSignals.h"
 #include "drawing/DrawingKind.h"
 #include "drawing/DrawingTrace.h"
@@ -27,66 +30,6 @@
 #include "platform/StringGrid.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: soramika-render [OPTION]... [-o FILE] [TEXT0 TEXT1 TEXT2 TEXT3 TEXT4]\n";
-
-constexpr const char* kHelp =
-    "Renders warp pictures, 640 x 400 unless --size says otherwise, without a\n"
-    "display: a BMP byte for byte as the desktop program saves it, a PNG, or a\n"
-    "looping GIF whose shades travel outward ring by ring.\n"
-    "\n"
-    "  TEXT0..TEXT4   the value texts of the parameter rows, as typed in the table:\n"
-    "                 f:線の太さ(min) i:線の太さ(rnd) f:隙間の太さ(min) i:隙間の太さ(rnd)\n"
-    "                 f:ワープ速度 (default: 2 2 3 3 1.1); give all five or none;\n"
-    "                 put -- before them when the first one begins with '-'\n"
-    "                   soramika-render -o wide.png 4 2 1 3 1.05\n"
-    "  -o FILE        the picture file (default: warp.bmp); its extension chooses\n"
-    "                 the format: .png PNG, .gif GIF, anything else BMP; - writes\n"
-    "                 the picture to standard output (BMP unless --format says\n"
-    "                 otherwise) and keeps the progress bar off\n"
-    "                   soramika-render -o warp.png\n"
-    "                   soramika-render -o - --format png > today.png\n"
-    "  --format F     bmp, png or gif, whatever the extension\n"
-    "                   soramika-render --format png -o picture.img\n"
-    "  --size WxH     the picture's width and height (default 640x400), each up to\n"
-    "                 16384 and 268435456 pixels at most: the same picture for any\n"
-    "                 size, its centre in the middle and every radius scaled by\n"
-    "                 max(W/640, H/400), so the wedges reach every corner\n"
-    "                   soramika-render --size 3840x2160 -o wallpaper.png\n"
-    "  --seed N       seed the random numbers with N (0 .. 18446744073709551615)\n"
-    "                 instead of the clock: the same seed gives the same file\n"
-    "                   soramika-render --seed 42 -o warp.bmp\n"
-    "  --frames N     GIF only: the loop's frames, 1 to 1000 (default 32); frame k\n"
-    "                 shows every ring's colour k steps further along the colour\n"
-    "                 table, so 32 frames loop seamlessly\n"
-    "                   soramika-render -o loop.gif --frames 16\n"
-    "  --fps F        GIF only: frames a second, 1 to 50 (default 25); each frame\n"
-    "                 shows for 100/F hundredths of a second, rounded\n"
-    "                   soramika-render -o slow.gif --fps 10\n"
-    "  --count N      write N pictures (1 to 10000); -o holds one printf-style\n"
-    "                 integer field (%d, %03d, ...) that counts from 0; with\n"
-    "                 --seed S picture i is the picture of --seed S+i (modulo\n"
-    "                 2^64), without it every picture has a seed of its own\n"
-    "                   soramika-render --count 10 --seed 100 -o warp-%03d.png\n"
-    "  --verbose      name the seed of every picture written, on standard error\n"
-    "                   soramika-render --verbose -o warp.png\n"
-    "  --trace FILE   write the random values drawn, one line per wedge: \"m k n\"\n"
-    "                 (not the picture's file; one picture only)\n"
-    "                   soramika-render --seed 7 --trace warp.txt\n"
-    "  --help         show this help\n"
-    "  --version      show the version\n"
-    "\n"
-    "A save keeps what a name is: a link is followed, /dev/stdout and the like\n"
-    "are written through at their offset, a device or FIFO is written to, a\n"
-    "file keeps its owner, mode, attributes and links. A picture and its trace\n"
-    "are put in place only when both are complete; a batch puts each picture\n"
-    "in place as soon as it is complete.\n"
-    "\n"
-    "Exit status: 0 written; 1 a value is no number or is refused, or a file\n"
-    "cannot be written (the message goes to standard error; no file has\n"
-    "changed, but for the pictures a batch wrote before, which it counts); 2 bad\n"
-    "usage; 128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP).\n";
 
 // The message with the system's reason where a file failed.
 std::string Reported(const Exception& e) {
@@ -188,7 +131,10 @@ void RenderOne(TRenderer& renderer, const RenderOptions& options, const std::str
   std::optional<TFileSave> trace;
   std::optional<TScopedDrawingTrace> tracing;
   if (options.trace) {
-    trace.emplace(*options.trace);
+    if (options.TraceToStandardOutput())
+      trace.emplace(options.standardOutput, "-");
+    else
+      trace.emplace(*options.trace);
     tracing.emplace([&](std::string_view line) { trace->Write(Bytes(line)); });
   }
   TImage image(options.width, options.height);
@@ -236,16 +182,15 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   std::vector<std::string> names;
   const std::string problem = ParseRenderOptions(args, options, names);
   if (!problem.empty()) {
-    err << "soramika-render: " << problem << '\n' << kUsage << "Try 'soramika-render --help'.\n";
+    err << RenderUsageError(problem);
     return 2;
   }
-  if (options.help) {
-    out << kUsage << '\n' << kHelp;
-    return 0;
-  }
-  if (options.version) {
-    out << "soramika-render " << SORAMIKA_VERSION << '\n';
-    return 0;
+  if (options.help) return WriteAnswer(out, err, RenderHelp());
+  if (options.version) return WriteAnswer(out, err, RenderVersion());
+  if (options.ToStandardOutput() && !options.force && ::isatty(pictureOutput) == 1) {
+    err << "soramika-render: the picture is not written to a terminal; redirect standard output "
+           "or give -f\n";
+    return 2;
   }
 
   // The picture on standard output leaves the terminal to the progress bar

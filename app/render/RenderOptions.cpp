@@ -1,6 +1,9 @@
 #include "app/render/RenderOptions.h"
 
+#include <getopt.h>
+
 #include <charconv>
+#include <functional>
 #include <map>
 #include <string_view>
 
@@ -24,103 +27,205 @@ std::string RegionalDefault(std::string_view text) {
   return out;
 }
 
-constexpr int kMaxFrames = 1000;
-constexpr int kMaxFps = 50;
-constexpr int kMaxCount = 10000;
-constexpr int kMaxSide = 16384;
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
-
-std::optional<std::uint64_t> ParseSeed(const std::string& text) {
+// A number within bounds, in decimal digits only.
+std::optional<std::uint64_t> ParseNumber(std::string_view text, TBounds bounds) {
   std::uint64_t value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
-
-// A whole number from 1 to max.
-std::optional<int> ParseCount(const std::string& text, int max) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end || value < 1 || value > max)
+  if (text.empty() || ec != std::errc() || ptr != end || value < bounds.min || value > bounds.max)
     return std::nullopt;
   return value;
 }
 
-// "WxH" within the bounds.
-bool ParseSize(const std::string& text, int& width, int& height) {
-  const char* end = text.data() + text.size();
-  const auto w = std::from_chars(text.data(), end, width);
-  if (w.ec != std::errc() || w.ptr == end || *w.ptr != 'x') return false;
-  const auto h = std::from_chars(w.ptr + 1, end, height);
-  if (h.ec != std::errc() || h.ptr != end || w.ptr == text.data() || h.ptr == w.ptr + 1)
-    return false;
-  return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide &&
-         std::int64_t{width} * height <= kMaxPixels;
+// "WxH" (or "WXH") within the bounds.
+bool ParseSize(std::string_view text, int& width, int& height) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string_view::npos) return false;
+  const auto w = ParseNumber(text.substr(0, x), kSideBounds);
+  const auto h = ParseNumber(text.substr(x + 1), kSideBounds);
+  if (!w || !h || *w * *h > kMaxPixels) return false;
+  width = static_cast<int>(*w);
+  height = static_cast<int>(*h);
+  return true;
 }
 
-// Returns the error to report, or an empty string.
-std::string Parse(std::span<const std::string> args, RenderOptions& o) {
-  bool positionalOnly = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
-    const auto count = [&](std::optional<int>& into, int max) {
-      std::string v;
-      if (!value(v)) return arg + " needs a number";
-      into = ParseCount(v, max);
-      if (!into)
-        return arg + " takes a whole number from 1 to " + std::to_string(max) + ", not '" + v + "'";
-      return std::string();
-    };
-    std::string v, problem;
-    if (positionalOnly || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-o")) {
-      o.texts.push_back(arg);
-    } else if (arg == "--") {
-      positionalOnly = true;
-    } else if (arg == "--help") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else if (arg == "--verbose") {
-      o.verbose = true;
-    } else if (arg == "--seed") {
-      if (!value(v)) return "--seed needs a number";
-      o.seed = ParseSeed(v);
-      if (!o.seed) return "--seed takes an unsigned 64-bit decimal number, not '" + v + "'";
-    } else if (arg == "--type") {
-      if (!value(v)) return "--type needs a drawing type's name";
-      o.type = v;
-    } else if (arg == "--trace") {
-      if (!value(v)) return "--trace needs a file name";
-      o.trace = v;
-    } else if (arg == "-o") {
-      if (!value(v)) return "-o needs a file name";
+// A value text that getopt would take for a cluster of short options: a
+// negative number, "-1.1", "-.5", or one with the regional separator.
+bool IsNegativeNumber(const std::string& arg) {
+  if (arg.size() < 2 || arg[0] != '-') return false;
+  const char next = arg[1];
+  const std::string separator = DecimalSeparator();
+  return (next >= '0' && next <= '9') || next == '.' || next == ',' ||
+         (!separator.empty() && arg.compare(1, separator.size(), separator) == 0);
+}
+
+// The arguments as getopt_long reads them. The negative numbers are handed
+// to it as empty texts, which it takes for value texts or an option's value,
+// never for options; Original gives back what was typed.
+class TArgv {
+ public:
+  explicit TArgv(std::span<const std::string> args) : args_(args) {
+    shown_.emplace_back("soramika-render");
+    for (const std::string& arg : args) shown_.push_back(IsNegativeNumber(arg) ? "" : arg);
+    for (std::string& arg : shown_) argv_.push_back(arg.data());
+    argv_.push_back(nullptr);
+  }
+  int Count() const { return static_cast<int>(shown_.size()); }
+  char** Argv() { return argv_.data(); }
+  // The argument, or the part of one, that text points into.
+  std::string Original(const char* text) const {
+    for (std::size_t i = 1; i < shown_.size(); ++i) {
+      const char* begin = shown_[i].data();
+      if (std::greater_equal<const char*>()(text, begin) &&
+          std::less_equal<const char*>()(text, begin + shown_[i].size()))
+        return args_[i - 1].substr(static_cast<std::size_t>(text - begin));
+    }
+    return text;
+  }
+
+ private:
+  std::span<const std::string> args_;
+  std::vector<std::string> shown_;
+  std::vector<char*> argv_;
+};
+
+// getopt_long's code for an option without a short form.
+constexpr int kLongOnly = 256;
+
+int CodeOf(const TOptionSpec& spec, std::size_t index) {
+  return spec.letter ? spec.letter : kLongOnly + static_cast<int>(index);
+}
+
+const TOptionSpec* SpecOf(int code) {
+  const auto table = RenderOptionTable();
+  for (std::size_t i = 0; i < table.size(); ++i)
+    if (CodeOf(table[i], i) == code) return &table[i];
+  return nullptr;
+}
+
+// The problem with one option's value, or an empty string.
+std::string Take(const TOptionSpec& spec, const std::string& v, RenderOptions& o) {
+  const auto number = [&]() -> std::optional<int> {
+    const auto value = ParseNumber(v, *spec.bounds);
+    if (value) return static_cast<int>(*value);
+    return std::nullopt;
+  };
+  const auto notNumber = [&] {
+    return spec.Long() + " takes a whole number from " + std::to_string(spec.bounds->min) + " to " +
+           std::to_string(spec.bounds->max) + ", not '" + v + "'";
+  };
+  switch (spec.id) {
+    case TRenderOption::Output:
       o.output = v;
-    } else if (arg == "--format") {
-      if (!value(v)) return "--format needs bmp, png or gif";
+      break;
+    case TRenderOption::Force:
+      o.force = true;
+      break;
+    case TRenderOption::Format:
       o.format = ParsePictureFormat(v);
       if (!o.format) return "--format takes bmp, png or gif, not '" + v + "'";
-    } else if (arg == "--frames") {
-      if (!(problem = count(o.frames, kMaxFrames)).empty()) return problem;
-    } else if (arg == "--fps") {
-      if (!(problem = count(o.fps, kMaxFps)).empty()) return problem;
-    } else if (arg == "--size") {
-      if (!value(v)) return "--size needs WIDTHxHEIGHT";
+      break;
+    case TRenderOption::Type:
+      o.type = v;
+      break;
+    case TRenderOption::Size:
       if (!ParseSize(v, o.width, o.height))
-        return "--size takes WIDTHxHEIGHT, each 1 to 16384 and 268435456 pixels at most, not '" +
-               v + "'";
-    } else if (arg == "--count") {
-      if (!(problem = count(o.count, kMaxCount)).empty()) return problem;
-    } else {
-      return "unknown option " + arg;
+        return "--size takes WIDTHxHEIGHT, each " + std::to_string(kSideBounds.min) + " to " +
+               std::to_string(kSideBounds.max) + " and " + std::to_string(kMaxPixels) +
+               " pixels at most, not '" + v + "'";
+      break;
+    case TRenderOption::Seed:
+      o.seed = ParseNumber(v, kSeedBounds);
+      if (!o.seed) return "--seed takes an unsigned 64-bit decimal number, not '" + v + "'";
+      break;
+    case TRenderOption::Frames:
+      if (!(o.frames = number())) return notNumber();
+      break;
+    case TRenderOption::Fps:
+      if (!(o.fps = number())) return notNumber();
+      break;
+    case TRenderOption::Count:
+      if (!(o.count = number())) return notNumber();
+      break;
+    case TRenderOption::Verbose:
+      o.verbose = true;
+      break;
+    case TRenderOption::Trace:
+      o.trace = v;
+      break;
+    case TRenderOption::Help:
+      o.help = true;
+      break;
+    case TRenderOption::Version:
+      o.version = true;
+      break;
+  }
+  return {};
+}
+
+// The long option an unknown or ambiguous argument names: "--fr" of
+// "--fr=3".
+std::string LongName(const std::string& arg) { return arg.substr(0, arg.find('=')); }
+
+// The problem with a long option getopt_long does not know: none begins so,
+// or several do.
+std::string UnknownLong(const std::string& name) {
+  std::string matches;
+  int count = 0;
+  for (const TOptionSpec& spec : RenderOptionTable())
+    if (spec.Long().rfind(name, 0) == 0) {
+      matches += (count++ ? ", " : "") + spec.Long();
+    }
+  if (count > 1) return "ambiguous option " + name + " (" + matches + ")";
+  return "unknown option " + name;
+}
+
+// Returns the first error to report, or an empty string. -h and -V are
+// looked for to the end: they answer whatever else is given.
+std::string Parse(std::span<const std::string> args, RenderOptions& o) {
+  const auto table = RenderOptionTable();
+  std::vector<option> longOptions;
+  // Value texts come back in order as code 1; a missing value as ':'.
+  std::string shortOptions = "-:";
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const bool value = !table[i].value.empty();
+    longOptions.push_back({table[i].name.data(), value ? required_argument : no_argument, nullptr,
+                           CodeOf(table[i], i)});
+    if (table[i].letter) shortOptions += std::string(1, table[i].letter) + (value ? ":" : "");
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+
+  TArgv argv(args);
+  std::string problem;
+  const auto report = [&](std::string what) {
+    if (problem.empty()) problem = std::move(what);
+  };
+  optind = 0;  // a fresh scan
+  opterr = 0;
+  for (int code; (code = getopt_long(argv.Count(), argv.Argv(), shortOptions.c_str(),
+                                     longOptions.data(), nullptr)) != -1;) {
+    const std::string arg = argv.Original(argv.Argv()[optind - 1]);
+    if (code == 1) {
+      o.texts.push_back(argv.Original(optarg));
+    } else if (code == ':') {
+      // Only the last argument can lack its value: it names the option.
+      if (const TOptionSpec* spec = SpecOf(optopt))
+        report((arg.rfind("--", 0) == 0 ? spec->Long() : std::string("-") + spec->letter) +
+               " needs " + std::string(spec->needs));
+    } else if (code == '?') {
+      if (const TOptionSpec* spec = optopt ? SpecOf(optopt) : nullptr)
+        report(spec->Long() + " takes no value");
+      else if (optopt)
+        report("unknown option -" + std::string(1, static_cast<char>(optopt)));
+      else
+        report(UnknownLong(LongName(arg)));
+    } else if (const TOptionSpec* spec = SpecOf(code)) {
+      report(Take(*spec, optarg ? argv.Original(optarg) : std::string(), o));
     }
   }
+  for (int i = optind; i < argv.Count(); ++i) o.texts.push_back(argv.Original(argv.Argv()[i]));
+  if (o.help || o.version) return {};
+  if (!problem.empty()) return problem;
   return {};
 }
 
@@ -140,8 +245,11 @@ std::string CheckDistinct(const RenderOptions& o, const std::vector<std::string>
     return o.ToStandardOutput() ? DescriptorIdentity(o.standardOutput) : SaveTargetIdentity(name);
   };
   if (o.trace) {
-    const auto trace = SaveTargetIdentity(*o.trace);
-    if (trace && trace == identity(names.front())) return "--trace and -o name the same file";
+    const auto trace = o.TraceToStandardOutput() ? DescriptorIdentity(o.standardOutput)
+                                                 : SaveTargetIdentity(*o.trace);
+    if ((o.TraceToStandardOutput() && o.ToStandardOutput()) ||
+        (trace && trace == identity(names.front())))
+      return "--trace and -o name the same file";
   }
   std::map<std::string, std::size_t> seen;
   for (std::size_t i = 0; i < names.size() && names.size() > 1; ++i) {

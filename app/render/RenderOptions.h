@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/render/PictureFormat.h"
+#include "app/render/RenderUsage.h"
 #include "drawing/DrawingKind.h"
 #include "platform/StringGrid.h"
 
@@ -22,6 +23,8 @@ struct RenderOptions {
   std::optional<int> frames, fps, count;
   int width = kPictureWidth, height = kPictureHeight;
   bool verbose = false;
+  // -f: the picture goes to standard output even when it is a terminal.
+  bool force = false;
   bool help = false;
   bool version = false;
   // The descriptor "-" stands for.
@@ -29,6 +32,8 @@ struct RenderOptions {
 
   // -o - : the picture goes to standard output.
   bool ToStandardOutput() const { return output == "-"; }
+  // --trace - : the trace goes to standard output.
+  bool TraceToStandardOutput() const { return trace == "-"; }
   // --format, else by the extension of -o; BMP for standard output.
   TPictureFormat Format() const;
   // The drawing type chosen (checked by ParseRenderOptions).
@@ -41,6 +46,7 @@ struct RenderOptions {
 };
 
 // Reads args into o, then works out the names of the pictures to write.
-// Returns the usage error to report, or an empty string.
+// Returns the usage error to report, or an empty string. One thread at a
+// time: getopt_long keeps its place in globals.
 std::string ParseRenderOptions(std::span<const std::string> args, RenderOptions& o,
                                std::vector<std::string>& names);

@@ -206,6 +206,28 @@ TEST_F(OutputBudgetTest, AnOutputBeyondTheFreeSpaceIsRefused) {
   EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"two-0.gif", "two-1.gif"}));
 }
 
+// "--trace -" goes to standard output, not to a file "-" in the working
+// folder, here one whose file system is full.
+TEST_F(OutputBudgetTest, ATraceToStandardOutputTakesNoSpace) {
+  if (!MountTmpfs("1m")) GTEST_SKIP() << "needs root to mount a tmpfs";
+  {
+    std::FILE* fill = std::fopen(Path("fill").c_str(), "wb");
+    ASSERT_NE(fill, nullptr);
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), fill) == block.size()) {
+    }
+    std::fclose(fill);
+  }
+  const fs::path was = fs::current_path();
+  fs::current_path(folder_.Dir());
+  const std::string elsewhere = (folder_.Dir().parent_path() / "unused.bmp").string();
+  const std::string trace = Decision({"--seed", "1", "-o", elsewhere, "--trace", "-"});
+  const std::string file = Decision({"--seed", "1", "-o", elsewhere, "--trace", "t.txt"});
+  fs::current_path(was);
+  EXPECT_EQ(trace, "");
+  EXPECT_EQ(file, "ファイル t.txt を作成できません");
+}
+
 // Devices, FIFOs and standard output are written to as they come: their space
 // is not counted.
 TEST(OutputBudget, StreamsAreNotCounted) {

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,10 +28,10 @@ namespace {
 
 class RenderCommandTest : public ::testing::Test {
  protected:
-  int Run(std::vector<std::string> args) {
+  int Run(std::vector<std::string> args, int pictureOutput = 1) {
     out_.str("");
     err_.str("");
-    return RunRender(args, out_, err_, false);
+    return RunRender(args, out_, err_, false, pictureOutput);
   }
   std::string Path(const std::string& name) const { return folder_.Path(name); }
   static std::string Read(const std::string& path) { return TempFolder::Read(path); }
@@ -161,10 +167,12 @@ TEST_F(RenderCommandTest, TraceAndPictureNamingOneFileIsAUsageError) {
   }
 }
 
-// As -o /dev/stdout does, through a link into /proc, here to a pipe of the test's own.
+// As -o /dev/stdout does, through a link into /proc, here to a pipe of the
+// test's own; and "--trace -" through the descriptor standard output is.
 TEST_F(RenderCommandTest, ThePictureAndTheTraceCanGoToAPipe) {
   ASSERT_EQ(Run({"--seed", "3", "-o", Path("file.bmp"), "--trace", Path("file.txt")}), 0);
-  for (const bool picture : {true, false}) {
+  for (const int way : {0, 1, 2}) {
+    const bool picture = way == 0;
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     std::string got;
@@ -173,8 +181,10 @@ TEST_F(RenderCommandTest, ThePictureAndTheTraceCanGoToAPipe) {
       for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) got.append(chunk, n);
     });
     const std::string pipe = "/proc/self/fd/" + std::to_string(ends[1]);
-    const int status = picture ? Run({"--seed", "3", "-o", pipe})
-                               : Run({"--seed", "3", "-o", Path("b.bmp"), "--trace", pipe});
+    const int status = way == 0 ? Run({"--seed", "3", "-o", pipe})
+                       : way == 1
+                           ? Run({"--seed", "3", "-o", Path("b.bmp"), "--trace", pipe})
+                           : Run({"--seed", "3", "-o", Path("c.bmp"), "--trace", "-"}, ends[1]);
     ::close(ends[1]);
     reader.join();
     ::close(ends[0]);
@@ -195,10 +205,77 @@ TEST_F(RenderCommandTest, UsageErrorsHelpAndVersion) {
     EXPECT_EQ(Run(args), 2) << args[0];
     EXPECT_NE(err_.str().find("Usage: soramika-render"), std::string::npos);
   }
+  // Both on standard output, even where it is closed.
+  EXPECT_EQ(Run({"-o", "-", "--trace", "-"}, -1), 2);
+  EXPECT_EQ(err_.str().substr(0, err_.str().find('\n')),
+            "soramika-render: --trace and -o name the same file");
   EXPECT_EQ(Run({"--version"}), 0);
   EXPECT_EQ(out_.str(), "soramika-render 1.0.0.0\n");
   EXPECT_EQ(Run({"--help"}), 0);
-  EXPECT_NE(out_.str().find("--trace FILE"), std::string::npos);
+  EXPECT_NE(out_.str().find("--trace=FILE"), std::string::npos);
+}
+
+namespace {
+
+// A stream that takes nothing, as standard output on a full disk.
+class TRefusingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+}  // namespace
+
+// The help and the version that cannot be written are a failure, reported.
+TEST_F(RenderCommandTest, HelpOrVersionNotWrittenIsStatus1) {
+  TRefusingBuffer refusing;
+  std::ostream out(&refusing);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"-V"}, {"-h", "1", "2"}}) {
+    SCOPED_TRACE(args[0]);
+    err_.str("");
+    EXPECT_EQ(RunRender(args, out, err_, false), 1);
+    EXPECT_EQ(err_.str(), "soramika-render: ストリームへの書き込みエラー.\n");
+    out.clear();
+  }
+}
+
+// "-o -" to a terminal is refused, with one line, unless -f says otherwise.
+TEST_F(RenderCommandTest, APictureForATerminalNeedsForce) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0) << std::strerror(errno);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0) << std::strerror(errno);
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(terminal, &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &raw), 0);
+  const auto waiting = [&] {
+    pollfd p{master, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  };
+
+  EXPECT_EQ(Run({"--seed", "2", "--size", "4x4", "-o", "-"}, terminal), 2);
+  EXPECT_EQ(err_.str(),
+            "soramika-render: the picture is not written to a terminal; redirect standard "
+            "output or give -f\n");
+  EXPECT_FALSE(waiting());
+
+  ASSERT_EQ(Run({"--seed", "2", "--size", "4x4", "-o", Path("a.bmp")}), 0);
+  for (const std::vector<std::string>& force : {std::vector<std::string>{"-f"}, {"--force"}}) {
+    std::vector<std::string> args = {"--seed", "2", "--size", "4x4", "-o", "-"};
+    args.insert(args.end(), force.begin(), force.end());
+    EXPECT_EQ(Run(args, terminal), 0) << err_.str();
+    std::string got;
+    char chunk[4096];
+    for (ssize_t n; waiting() && (n = ::read(master, chunk, sizeof chunk)) > 0;)
+      got.append(chunk, static_cast<std::size_t>(n));
+    EXPECT_TRUE(got == Read(Path("a.bmp"))) << got.size();
+  }
+  ::close(terminal);
+  ::close(master);
 }
 
 // Where the separator is another, a comma or the two bytes of "٫" (U+066B,

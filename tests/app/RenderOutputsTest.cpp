@@ -115,6 +115,7 @@ TEST_F(RenderOutputsTest, OptionCombinationsGiveTheirStatusAndKindOfOutput) {
       {{"--size", "37x23", "-o", "a.png"}, 0, {{"a.png", "PNG"}}},
       {{"--size", "1x1", "-o", "a.gif", "--frames", "2"}, 0, {{"a.gif", "GIF"}}},
       {{"--size", "16384x3", "-o", "a.bmp"}, 0, {{"a.bmp", "BMP"}}},
+      {{"--size", "64X40", "-o", "a.png"}, 0, {{"a.png", "PNG"}}},
       // bad usage
       {{"--format", "jpeg", "-o", "a.png"}, 2, {}},
       {{"--format"}, 2, {}},
@@ -139,7 +140,6 @@ TEST_F(RenderOutputsTest, OptionCombinationsGiveTheirStatusAndKindOfOutput) {
       {{"--size", "0x400", "-o", "a.png"}, 2, {}},
       {{"--size", "640x0", "-o", "a.png"}, 2, {}},
       {{"--size", "-640x400", "-o", "a.png"}, 2, {}},
-      {{"--size", "640X400", "-o", "a.png"}, 2, {}},
       {{"--size", "640x", "-o", "a.png"}, 2, {}},
       {{"--size", "x400", "-o", "a.png"}, 2, {}},
       {{"--size", "640x400x2", "-o", "a.png"}, 2, {}},

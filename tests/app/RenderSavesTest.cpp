@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -296,6 +297,8 @@ TEST_F(RenderSavesTest, OutputsReachingOneFileAreRefused) {
        same,
        {"err", "x.bmp"}},
       {"printf old > x.bmp; \"$R\" $A -o - --trace x.bmp > x.bmp", 2, same, {"err", "x.bmp"}},
+      {"\"$R\" $A -o - --trace - > out", 2, same, {"err", "out"}},
+      {"\"$R\" $A -o /dev/stdout --trace - > out", 2, same, {"err", "out"}},
       // standard output and error one file: the message goes there
       {"\"$R\" $A -o /dev/stdout --trace /dev/stderr > out 2>&1", 2, "", {"err", "out"}},
       {"mkdir d0 d1; \"$R\" $A --count 2 -o 'd%d/../x.bmp'",
@@ -330,6 +333,7 @@ TEST_F(RenderSavesTest, OutputsReachingOneFileAreRefused) {
        "",
        {"err", "out", "trace"}},
       {"\"$R\" $A -o - --trace t.txt > out", 0, "", {"err", "out", "t.txt"}},
+      {"\"$R\" $A -o x.bmp --trace - > out", 0, "", {"err", "out", "x.bmp"}},
       {"ln -s t0 l0.bmp; ln -s t1 l1.bmp; \"$R\" $A --count 2 -o 'l%d.bmp'",
        0,
        "",
@@ -354,6 +358,23 @@ TEST_F(RenderSavesTest, OutputsReachingOneFileAreRefused) {
           << name << ": " << now.size() << " bytes";
     }
   }
+}
+
+// --help and --version on a full device: the failed write is reported, in
+// a device node of the test's own folder.
+TEST_F(RenderSavesTest, HelpAndVersionOnAFullDeviceAreStatus1) {
+  if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
+  if (::mknod(Path("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "no device nodes here: " << std::strerror(errno);
+  for (const std::string options : {"--help", "-V", "-h --size 0x0"}) {
+    SCOPED_TRACE(options);
+    EXPECT_EQ(Bash("\"$R\" " + options + " > full 2> err"), 1);
+    EXPECT_EQ(Read("err"),
+              "soramika-render: ストリームへの書き込みエラー (No space left on device).\n");
+  }
+  EXPECT_EQ(Bash("\"$R\" --version > out 2> err"), 0);
+  EXPECT_EQ(Read("out"), "soramika-render 1.0.0.0\n");
 }
 
 // The file system fills up at the fourth picture: the three before stay,

@@ -105,7 +105,8 @@ else
 fi
 
 # The man pages: installed compressed, readable, for this version; every
-# option of soramika-render --help is described in soramika-render(1).
+# option of soramika-render --help is described in soramika-render(1), in
+# each of its forms.
 for page in soramika-03 soramika-render; do
   man_file=$root/share/man/man1/$page.1.gz
   if [ ! -f "$man_file" ]; then
@@ -119,8 +120,11 @@ for page in soramika-03 soramika-render; do
 done
 if [ -x "$root/bin/soramika-render" ] && [ -f "$root/share/man/man1/soramika-render.1.gz" ]; then
   text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$root/share/man/man1/soramika-render.1.gz" 2>/dev/null)
-  for option in $("$root/bin/soramika-render" --help | grep -oE '^  -{1,2}[a-z]+'); do
-    grep -qE "^ +$option( |$)" <<<"$text" ||
+  forms=$("$root/bin/soramika-render" --help | grep -oE '^  (-[A-Za-z], |    )--[a-z]+' |
+    grep -oE -- '-{1,2}[A-Za-z]+')
+  [ -n "$forms" ] || fail "soramika-render --help lists no options"
+  for option in $forms; do
+    grep -qE -- "(^ +|, )$option([ ,=]|$)" <<<"$text" ||
       fail "soramika-render(1) does not describe $option"
   done
 fi

@@ -1,0 +1,251 @@
+#include "app/render/RenderUsage.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/Exceptions.h"
+
+namespace {
+
+using enum TRenderOption;
+
+constexpr std::array<TOptionSpec, 13> kOptions = {{
+    {.id = Output,
+     .name = "output",
+     .letter = 'o',
+     .value = "FILE",
+     .needs = "a file name",
+     .help = "the picture file (default: warp.bmp); its extension chooses the format: .png PNG, "
+             ".gif GIF, anything else BMP; -o - writes the picture to standard output (BMP "
+             "unless --format says otherwise), to a terminal only with -f, and keeps the "
+             "progress bar off",
+     .examples = "soramika-render -o warp.png\n"
+                 "soramika-render -o - --format png > today.png"},
+    {.id = Force,
+     .name = "force",
+     .letter = 'f',
+     .help = "write the picture to standard output even when it is a terminal"},
+    {.id = Format,
+     .name = "format",
+     .value = "F",
+     .needs = "bmp, png or gif",
+     .help = "bmp, png or gif, whatever the extension",
+     .examples = "soramika-render --format png -o picture.img"},
+    {.id = Type,
+     .name = "type",
+     .value = "NAME",
+     .needs = "a name",
+     .help = "the drawing type (default: the first; today only warp)"},
+    {.id = Size,
+     .name = "size",
+     .value = "WxH",
+     .needs = "WIDTHxHEIGHT",
+     .help = "the picture's width and height, WxH or WXH (default 640x400), each {min} to {max} "
+             "and {pixels} pixels at most: the same picture for any size, its centre in the "
+             "middle and every radius scaled by max(W/640, H/400), so the wedges reach every "
+             "corner",
+     .examples = "soramika-render --size 3840x2160 -o wallpaper.png",
+     .bounds = kSideBounds},
+    {.id = Seed,
+     .name = "seed",
+     .letter = 's',
+     .value = "N",
+     .needs = "a number",
+     .help = "seed the random numbers with N ({min} to {max}) instead of the clock: the same "
+             "seed gives the same file",
+     .examples = "soramika-render --seed 42 -o warp.bmp",
+     .bounds = kSeedBounds},
+    {.id = Frames,
+     .name = "frames",
+     .value = "N",
+     .needs = "a number",
+     .help = "GIF only: the loop's frames, {min} to {max} (default 32); frame k shows every "
+             "ring's colour k steps further along the colour table, so 32 frames loop seamlessly",
+     .examples = "soramika-render -o loop.gif --frames 16",
+     .bounds = kFramesBounds},
+    {.id = Fps,
+     .name = "fps",
+     .value = "F",
+     .needs = "a number",
+     .help = "GIF only: frames a second, {min} to {max} (default 25); each frame shows for 100/F "
+             "hundredths of a second, rounded",
+     .examples = "soramika-render -o slow.gif --fps 10",
+     .bounds = kFpsBounds},
+    {.id = Count,
+     .name = "count",
+     .value = "N",
+     .needs = "a number",
+     .help = "write N pictures ({min} to {max}); -o holds one printf-style integer field (%d, "
+             "%03d, ...) that counts from 0; with --seed S picture i is the picture of --seed "
+             "S+i (modulo 2^64), without it every picture has a seed of its own",
+     .examples = "soramika-render --count 10 --seed 100 -o warp-%03d.png",
+     .bounds = kCountBounds},
+    {.id = Verbose,
+     .name = "verbose",
+     .letter = 'v',
+     .help = "name the seed of every picture written, on standard error",
+     .examples = "soramika-render --verbose -o warp.png"},
+    {.id = Trace,
+     .name = "trace",
+     .value = "FILE",
+     .needs = "a file name",
+     .help = "write the random values drawn, one line per wedge: \"m k n\" (not the picture's "
+             "file; one picture only); --trace - writes them to standard output",
+     .examples = "soramika-render --seed 7 --trace warp.txt"},
+    {.id = Help, .name = "help", .letter = 'h', .help = "show this help, whatever else is given"},
+    {.id = Version,
+     .name = "version",
+     .letter = 'V',
+     .help = "show the version, whatever else is given"},
+}};
+
+constexpr std::string_view kUsage =
+    "Usage: soramika-render [OPTION]... [-o FILE] [TEXT0 TEXT1 TEXT2 TEXT3 TEXT4]\n";
+
+constexpr std::string_view kIntro =
+    "Renders warp pictures, 640 x 400 unless --size says otherwise, without a\n"
+    "display: a BMP byte for byte as the desktop program saves it, a PNG, or a\n"
+    "looping GIF whose shades travel outward ring by ring.\n";
+
+constexpr std::string_view kTexts =
+    "the value texts of the parameter rows, as typed in the table: f:線の太さ(min) "
+    "i:線の太さ(rnd) f:隙間の太さ(min) i:隙間の太さ(rnd) f:ワープ速度 (default: 2 2 3 3 1.1); "
+    "give all five or none, anywhere among the options; a text that begins with '-' is a value "
+    "text when a digit, '.', ',' or the decimal separator follows, else put -- before the texts";
+
+constexpr std::string_view kTextsExamples =
+    "soramika-render -o wide.png 4 2 1 3 1.05\n"
+    "soramika-render -o back.png 2 2 3 3 -1.1";
+
+constexpr std::string_view kClosing =
+    "A save keeps what a name is: a link is followed, /dev/stdout and the like\n"
+    "are written through at their offset, a device or FIFO is written to, a\n"
+    "file keeps its owner, mode, attributes and links. A picture and its trace\n"
+    "are put in place only when both are complete; a batch puts each picture\n"
+    "in place as soon as it is complete.\n"
+    "\n"
+    "Exit status: 0 written; 1 a value is no number or is refused, or a file\n"
+    "cannot be written (the message goes to standard error; no file has\n"
+    "changed, but for the pictures a batch wrote before, which it counts); 2 bad\n"
+    "usage; 128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP).\n";
+
+// Where the explanations start, how wide the lines may be, and how far the
+// examples are indented.
+constexpr std::size_t kColumn = 22;
+constexpr std::size_t kWidth = 79;
+constexpr std::size_t kExampleColumn = kColumn + 2;
+
+// The columns text takes on a terminal: the wide East Asian characters two,
+// the others one.
+std::size_t Columns(std::string_view text) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    char32_t code = length == 1 ? lead : lead & (0x7f >> length);
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+    const bool wide = (code >= 0x1100 && code <= 0x115f) || (code >= 0x2e80 && code <= 0xa4cf) ||
+                      (code >= 0xac00 && code <= 0xd7a3) || (code >= 0xf900 && code <= 0xfaff) ||
+                      (code >= 0xff00 && code <= 0xff60) || (code >= 0xffe0 && code <= 0xffe6) ||
+                      code >= 0x20000;
+    columns += wide ? 2 : 1;
+    i += length;
+  }
+  return columns;
+}
+
+void ReplaceAll(std::string& text, std::string_view what, const std::string& with) {
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+}
+
+// The paragraph with its bounds written in.
+std::string Expanded(std::string_view help, const std::optional<TBounds>& bounds) {
+  std::string text(help);
+  if (bounds) {
+    ReplaceAll(text, "{min}", std::to_string(bounds->min));
+    ReplaceAll(text, "{max}", std::to_string(bounds->max));
+  }
+  ReplaceAll(text, "{pixels}", std::to_string(kMaxPixels));
+  return text;
+}
+
+// One entry of the list: its forms, then the paragraph wrapped at word
+// boundaries from kColumn on, then the examples.
+void AppendEntry(std::string& out, const std::string& forms, const std::string& paragraph,
+                 std::string_view examples) {
+  std::string line = forms;
+  const auto pad = [&] {
+    if (line.size() + 1 > kColumn) {
+      out += line + '\n';
+      line.clear();
+    }
+    line.resize(kColumn, ' ');
+  };
+  pad();
+  bool empty = true;  // of words, this line
+  for (std::size_t at = 0; at < paragraph.size();) {
+    // A quoted text stays on one line.
+    std::size_t end = paragraph.find(' ', paragraph[at] == '"' ? paragraph.find('"', at + 1) : at);
+    if (end == std::string::npos) end = paragraph.size();
+    const std::string_view word = std::string_view(paragraph).substr(at, end - at);
+    // "-o -" stays on one line.
+    if (!empty && word != "-" && Columns(line) + 1 + Columns(word) > kWidth) {
+      out += line + '\n';
+      line.clear();
+      pad();
+      empty = true;
+    }
+    line += (empty ? "" : " ") + std::string(word);
+    empty = false;
+    at = end + 1;
+  }
+  out += line + '\n';
+  for (std::size_t at = 0; at < examples.size();) {
+    std::size_t end = examples.find('\n', at);
+    if (end == std::string_view::npos) end = examples.size();
+    out += std::string(kExampleColumn, ' ') + std::string(examples.substr(at, end - at)) + '\n';
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+std::span<const TOptionSpec> RenderOptionTable() { return kOptions; }
+
+std::string RenderUsageLine() { return std::string(kUsage); }
+
+std::string RenderHelp() {
+  std::string out = std::string(kUsage) + '\n' + std::string(kIntro) + '\n';
+  AppendEntry(out, "  TEXT0..TEXT4", std::string(kTexts), kTextsExamples);
+  for (const TOptionSpec& o : kOptions) {
+    std::string forms = o.letter ? std::string("  -") + o.letter + ", " : std::string(6, ' ');
+    forms += o.Long();
+    if (!o.value.empty()) forms += "=" + std::string(o.value);
+    AppendEntry(out, forms, Expanded(o.help, o.bounds), o.examples);
+  }
+  return out + '\n' + std::string(kClosing);
+}
+
+std::string RenderVersion() { return std::string("soramika-render ") + SORAMIKA_VERSION + '\n'; }
+
+std::string RenderUsageError(const std::string& problem) {
+  return "soramika-render: " + problem + '\n' + std::string(kUsage) +
+         "Try 'soramika-render --help'.\n";
+}
+
+int WriteAnswer(std::ostream& out, std::ostream& err, const std::string& answer) {
+  errno = 0;
+  out << answer;
+  out.flush();
+  if (out) return 0;
+  const int reason = errno;
+  err << "soramika-render: " << EWriteError().Message()
+      << (reason != 0 ? std::string(" (") + std::strerror(reason) + ")." : std::string("."))
+      << '\n';
+  return 1;
+}

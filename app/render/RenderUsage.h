@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The renderer's options, in one table: the parser builds getopt_long's
+// arguments from it, and --help and the messages are written from it.
+
+// The smallest and the largest value a number option takes.
+struct TBounds {
+  std::uint64_t min, max;
+};
+
+// Each limit, named once.
+inline constexpr TBounds kFramesBounds{1, 1000};
+inline constexpr TBounds kFpsBounds{1, 50};
+inline constexpr TBounds kCountBounds{1, 10000};
+// Either side of --size.
+inline constexpr TBounds kSideBounds{1, 16384};
+// The most pixels of a picture. With the sides bounded as they are, no size
+// within them has more.
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+inline constexpr TBounds kSeedBounds{0, std::numeric_limits<std::uint64_t>::max()};
+
+enum class TRenderOption {
+  Output,
+  Force,
+  Format,
+  Type,
+  Size,
+  Seed,
+  Frames,
+  Fps,
+  Count,
+  Verbose,
+  Trace,
+  Help,
+  Version
+};
+
+struct TOptionSpec {
+  TRenderOption id;
+  std::string_view name;           // the long form, without "--"
+  char letter = 0;                 // the short form, or 0 for none
+  std::string_view value = {};     // what its value is called; empty: it takes none
+  std::string_view needs = {};     // what a missing value is said to be
+  std::string_view help;           // one paragraph; {min}, {max} and {pixels} stand for the bounds
+  std::string_view examples = {};  // command lines, one a line; may be empty
+  std::optional<TBounds> bounds = {};
+
+  // "--name", as messages name the option.
+  std::string Long() const { return "--" + std::string(name); }
+};
+
+// The table, in the order --help shows it.
+std::span<const TOptionSpec> RenderOptionTable();
+
+// The usage line, ending in a newline.
+std::string RenderUsageLine();
+// What --help writes.
+std::string RenderHelp();
+// What --version writes.
+std::string RenderVersion();
+// The report of a usage error: the problem, the usage line and where help is.
+std::string RenderUsageError(const std::string& problem);
+
+// Writes the answer to --help or --version to out and flushes it; returns
+// the exit status: 0, or 1 with a message on err when out took it not.
+int WriteAnswer(std::ostream& out, std::ostream& err, const std::string& answer);

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/render/RenderOptions.h"
+#include "app/render/RenderUsage.h"
+#include "platform/Conversions.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+struct ParseCase {
+  std::vector<std::string> args;
+  bool accepted;
+  // What the accepted command line must have set; may be null.
+  bool (*check)(const RenderOptions&) = nullptr;
+};
+
+// Texts that must be read as they are: the last of five value texts.
+std::vector<std::string> Texts(std::string last) { return {"2", "2", "3", "3", std::move(last)}; }
+
+}  // namespace
+
+// The bounds of every number option, the last value accepted and the first
+// refused on either side, and the forms an option can be written in. Only
+// the command line is read; nothing is drawn.
+TEST(RenderOptions, BoundsAndForms) {
+  using O = const RenderOptions&;
+  const ParseCase cases[] = {
+      {{"--frames", "1", "-o", "a.gif"}, true, [](O o) { return o.frames == 1; }},
+      {{"--frames", "1000", "-o", "a.gif"}, true, [](O o) { return o.frames == 1000; }},
+      {{"--frames", "0", "-o", "a.gif"}, false},
+      {{"--frames", "1001", "-o", "a.gif"}, false},
+      {{"--fps", "1", "-o", "a.gif"}, true, [](O o) { return o.fps == 1; }},
+      {{"--fps", "50", "-o", "a.gif"}, true, [](O o) { return o.fps == 50; }},
+      {{"--fps", "0", "-o", "a.gif"}, false},
+      {{"--fps", "51", "-o", "a.gif"}, false},
+      {{"--count", "1", "-o", "w%d.png"}, true, [](O o) { return o.count == 1; }},
+      {{"--count", "10000", "-o", "w%d.png"}, true, [](O o) { return o.count == 10000; }},
+      {{"--count", "0", "-o", "w%d.png"}, false},
+      {{"--count", "10001", "-o", "w%d.png"}, false},
+      {{"--size", "1x16384"}, true, [](O o) { return o.width == 1 && o.height == 16384; }},
+      {{"--size", "16384x1"}, true, [](O o) { return o.width == 16384 && o.height == 1; }},
+      // Exactly kMaxPixels.
+      {{"--size", "16384x16384"}, true, [](O o) { return o.width == 16384 && o.height == 16384; }},
+      {{"--size", "0x400"}, false},
+      {{"--size", "640x0"}, false},
+      {{"--size", "16385x400"}, false},
+      {{"--size", "640x16385"}, false},
+      {{"--seed", "0"}, true, [](O o) { return o.seed == 0u; }},
+      {{"--seed", "18446744073709551615"},
+       true,
+       [](O o) { return o.seed == 18446744073709551615u; }},
+      {{"--seed", "18446744073709551616"}, false},
+      {{"--seed", "-1"}, false},
+      // forms
+      {{"--size=800x600"}, true, [](O o) { return o.width == 800 && o.height == 600; }},
+      {{"--size", "800X600"}, true, [](O o) { return o.width == 800 && o.height == 600; }},
+      {{"--seed=5"}, true, [](O o) { return o.seed == 5u; }},
+      {{"-s5"}, true, [](O o) { return o.seed == 5u; }},
+      {{"-s", "5"}, true, [](O o) { return o.seed == 5u; }},
+      {{"-oa.png"}, true, [](O o) { return o.output == "a.png"; }},
+      {{"--output=a.png"}, true, [](O o) { return o.output == "a.png"; }},
+      {{"-vfo", "-"}, true, [](O o) { return o.verbose && o.force && o.output == "-"; }},
+      {{"--trace=-", "-o", "a.bmp"}, true, [](O o) { return o.TraceToStandardOutput(); }},
+      {{"--type", "spiral"}, false},
+      {{"--type", "Warp"}, false},
+      {{}, true, [](O o) { return o.Kind().Name() == "warp"; }},
+      {{"--type=warp"}, true, [](O o) { return o.Kind().Name() == "warp"; }},
+      {{"--type", "warp", "2", "2", "3", "3"}, false},
+      // -h and -V answer whatever else is given.
+      {{"-h", "1", "2", "3"}, true, [](O o) { return o.help; }},
+      {{"2", "--frames", "0", "-V"}, true, [](O o) { return o.version; }},
+      {{"--colour", "--help"}, true, [](O o) { return o.help; }},
+      {{"-o", "-h"}, true, [](O o) { return !o.help && o.output == "-h"; }},
+      // Negative numbers are value texts, not options; texts go anywhere.
+      {Texts("-1.1"), true, [](O o) { return o.texts == Texts("-1.1"); }},
+      {Texts("-.5"), true, [](O o) { return o.texts == Texts("-.5"); }},
+      {Texts("-,5"), true, [](O o) { return o.texts == Texts("-,5"); }},
+      {{"2", "-o", "a.png", "2", "3", "3", "-1.1"},
+       true,
+       [](O o) { return o.output == "a.png" && o.texts == Texts("-1.1"); }},
+      {{"-o", "-1.png"}, true, [](O o) { return o.output == "-1.png"; }},
+      {{"--", "-x", "2", "3", "3", "--seed"},
+       true,
+       [](O o) { return !o.seed && o.texts[0] == "-x" && o.texts[4] == "--seed"; }},
+      {{"-x", "2", "3", "3", "1.1"}, false},
+      {{"--help=1"}, false},
+      {{"--seed"}, false},
+      {{"-s"}, false},
+      {{"-o", "-", "--trace", "-"}, false},
+      {{"-o", "/dev/stdout", "--trace", "-"}, false},
+      {{"1", "2", "3", "4"}, false},
+  };
+  for (const ParseCase& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line);
+    RenderOptions o;
+    std::vector<std::string> names;
+    const std::string problem = ParseRenderOptions(c.args, o, names);
+    EXPECT_EQ(problem.empty(), c.accepted) << problem;
+    if (c.accepted && c.check) {
+      EXPECT_TRUE(c.check(o));
+    }
+  }
+}
+
+// Where the separator is another, a negative number written with it is a
+// value text too ("٫" is two bytes, neither a digit), and so are those with
+// a '.' or a ',', which the conversion refuses then.
+TEST(RenderOptions, NegativeNumbersAreValueTextsWithEverySeparator) {
+  for (const std::string separator : {",", "٫"}) {
+    SCOPED_TRACE("separator: " + separator);
+    SetDecimalSeparator(separator);
+    for (const std::string& last :
+         {"-" + separator + "5", std::string("-.5"), std::string("-,5")}) {
+      RenderOptions o;
+      std::vector<std::string> names;
+      EXPECT_EQ(ParseRenderOptions(Texts(last), o, names), "") << last;
+      EXPECT_EQ(o.texts, Texts(last));
+    }
+    SetDecimalSeparator(".");
+  }
+}
+
+namespace {
+
+// The options a man page names, as "-x" and "--name", escaped or not.
+std::set<std::string> OptionsNamed(const std::string& text) {
+  std::set<std::string> named;
+  static const std::regex option(R"((^|[\s\[(|"']|\\f[BIRP])(\\?-)(\\?-)?([A-Za-z][A-Za-z0-9-]*))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+       it != std::sregex_iterator(); ++it) {
+    const std::string word = (*it)[4];
+    named.insert((*it)[3].matched ? "--" + word : "-" + word.substr(0, 1));
+  }
+  return named;
+}
+
+// The items of the man page's OPTIONS section: the tag line of each .TP, and
+// the text up to the next.
+std::map<std::string, std::string> OptionItems(const std::string& page) {
+  const std::size_t begin = page.find("\n.SH OPTIONS\n");
+  const std::size_t end = page.find("\n.SH ", begin + 1);
+  const std::string section = page.substr(begin, end - begin);
+  std::map<std::string, std::string> items;
+  for (std::size_t at = section.find("\n.TP\n"); at != std::string::npos;) {
+    const std::size_t tag = at + 5;
+    const std::size_t body = section.find('\n', tag);
+    const std::size_t next = section.find("\n.TP\n", body);
+    items[section.substr(tag, body - tag)] = section.substr(body, next - body);
+    at = next;
+  }
+  return items;
+}
+
+}  // namespace
+
+// The man page and the table name the same options in the same forms, and
+// give the same bounds.
+TEST(RenderOptions, TheManPageAgreesWithTheTable) {
+  const std::string page = TempFolder::Read(SORAMIKA_RENDER_MAN);
+  ASSERT_FALSE(page.empty());
+  const auto items = OptionItems(page);
+  std::set<std::string> forms;
+  for (const TOptionSpec& spec : RenderOptionTable()) {
+    SCOPED_TRACE(spec.Long());
+    std::set<std::string> own = {spec.Long()};
+    if (spec.letter) own.insert(std::string("-") + spec.letter);
+    forms.insert(own.begin(), own.end());
+    int found = 0;
+    for (const auto& [tag, body] : items) {
+      if (OptionsNamed(tag) != own) continue;
+      ++found;
+      if (spec.bounds) {
+        EXPECT_NE(
+            body.find(std::to_string(spec.bounds->min) + " to " + std::to_string(spec.bounds->max)),
+            std::string::npos)
+            << body;
+      }
+      if (spec.help.find("{pixels}") != std::string::npos) {
+        EXPECT_NE(body.find(std::to_string(kMaxPixels)), std::string::npos) << body;
+      }
+    }
+    EXPECT_EQ(found, 1) << "items whose tag names exactly its forms";
+  }
+  for (const std::string& named : OptionsNamed(page))
+    EXPECT_TRUE(forms.count(named)) << "the man page names " << named;
+}
