@@ -35,10 +35,9 @@ QLineEdit* NewEdit(QWidget* parent, const QString& text, const QRect& bounds) {
   return edit;
 }
 
-QPushButton* NewButton(QWidget* parent, const QString& text, const QRect& bounds) {
-  auto* button = new QPushButton(text, parent);
+TButton* NewButton(QWidget* parent, const QString& text, const QRect& bounds) {
+  auto* button = new TButton(parent, text);
   button->setGeometry(bounds);
-  button->setAutoDefault(false);
   return button;
 }
 
@@ -104,6 +103,8 @@ TfrmDialog::TfrmDialog()
   GridView->setObjectName("Grid");
   Label3 = NewRightLabel(Panel2, "描画の設定(&P)", {24, 5, 75, 12}, GridView);
   Label3->setObjectName("Label3");
+  // A screen reader names an edit by its label, but a table only by its own name.
+  GridView->setAccessibleName(QString(Label3->text()).remove('&'));
 
   layout->addWidget(Panel1);
   layout->addWidget(Panel2);

@@ -23,10 +23,10 @@ class TfrmDialog : public TForm {
   TPanel* Panel1;
   QLabel* Label1;
   QLineEdit* edScreenWidth;
-  QPushButton* btnDraw;
+  TButton* btnDraw;
   QLabel* Label2;
   QLineEdit* edScreenHeight;
-  QPushButton* btnSave;
+  TButton* btnSave;
   QLabel* Label4;
   TComboBox* Combobox;
   TPanel* Panel2;

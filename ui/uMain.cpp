@@ -9,6 +9,7 @@ TfrmMain::TfrmMain() {
 
   Image = new TImageView(this, 640, 400);
   Image->setObjectName("Image");
+  Image->setAccessibleName("SORAMIKA-03 picture");
   Image->move(0, 0);
 
   Created(false);

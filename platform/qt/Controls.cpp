@@ -1,5 +1,6 @@
 #include "platform/qt/Controls.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -22,6 +23,21 @@ QLabel* NewRightLabel(QWidget* parent, const QString& text, const QRect& bounds,
   const int height = std::max(bounds.height(), label->sizeHint().height());
   label->setGeometry(bounds.right() + 1 - width, bounds.top(), width, height);
   return label;
+}
+
+TButton::TButton(QWidget* parent, const QString& text) : QPushButton(text, parent) {
+  // Not the window's default: Enter elsewhere clicks no button.
+  setAutoDefault(false);
+}
+
+void TButton::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      !(event->modifiers() & ~Qt::KeypadModifier)) {
+    event->accept();
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 
 #include <string>
 
@@ -20,6 +21,16 @@ class TPanel : public QFrame {
 // when its text needs more room, and whose accelerator focuses focusControl.
 QLabel* NewRightLabel(QWidget* parent, const QString& text, const QRect& bounds,
                       QWidget* focusControl);
+
+// A push button that Enter clicks while it has the focus, as Space does.
+class TButton : public QPushButton {
+  Q_OBJECT
+ public:
+  TButton(QWidget* parent, const QString& text);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
 
 // A combo box with a drop-down list and an editable text. Its items carry an
 // object each, not owned. Typing into the text leaves no item selected.

@@ -6,10 +6,14 @@
 #include <QThread>
 #include <QWindow>
 
+#include "platform/qt/Accessibility.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/WindowFrame.h"
 
-TForm::TForm(Qt::WindowFlags flags) : QWidget(nullptr, flags) { setFont(FormFont()); }
+TForm::TForm(Qt::WindowFlags flags) : QWidget(nullptr, flags) {
+  InstallAccessibleRoles();
+  setFont(FormFont());
+}
 
 void TForm::Created(bool visible) {
   if (OnCreate) Dispatch(OnCreate);

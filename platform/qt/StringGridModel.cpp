@@ -30,6 +30,12 @@ QVariant TStringGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       if (fixed) return QBrush(view_->palette().color(QPalette::ButtonText));
       break;
+    case Qt::AccessibleTextRole:
+      if (!fixed) return QString::fromStdString(grid_.Cells(0, index.row()));
+      break;
+    case Qt::AccessibleDescriptionRole:
+      if (!fixed) return QString::fromStdString(grid_.Cells(index.column(), index.row()));
+      break;
     default:
       break;
   }
@@ -48,6 +54,13 @@ Qt::ItemFlags TStringGridModel::flags(const QModelIndex& index) const {
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
+QVariant TStringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  // The rows have no numbers on the screen; their labels stand for them.
+  if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0 && section < rowCount_)
+    return QString::fromStdString(grid_.Cells(0, section));
+  return QAbstractTableModel::headerData(section, orientation, role);
+}
+
 void TStringGridModel::GridChanged(int row) {
   if (row < 0) {
     RowCountChanged();
@@ -59,6 +72,7 @@ void TStringGridModel::GridChanged(int row) {
     const QModelIndex cell = index(row, col);
     emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
   }
+  emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 void TStringGridModel::RowCountChanged() {

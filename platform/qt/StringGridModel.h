@@ -9,7 +9,9 @@
 // texts: the model reads them, writes edits of value cells into them, and
 // passes the grid's changes on to the view. The grid must outlive the model.
 // Columns before FixedCols are fixed: shown in the view's button colours,
-// neither editable nor selectable.
+// neither editable nor selectable. For a screen reader a row is named by its
+// label (the text of column 0), and so is each value cell; a value cell's
+// text is its description.
 class TStringGridModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -24,6 +26,7 @@ class TStringGridModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
   void GridChanged(int row);

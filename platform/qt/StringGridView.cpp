@@ -1,9 +1,12 @@
 #include "platform/qt/StringGridView.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -13,9 +16,21 @@ namespace {
 
 constexpr int kFixedCols = TStringGridModel::FixedCols;
 constexpr int kBorderGrip = 2;
+// The wheel's turn for one notch, in eighths of a degree.
+constexpr int kWheelNotch = 120;
+
+// A rectangle of alternate dots one pixel wide, just inside rect.
+void DrawFocusRect(QPainter* painter, const QRect& rect, const QColor& color) {
+  const QBrush dots(color, Qt::Dense4Pattern);
+  painter->fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), dots);
+  painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), dots);
+  painter->fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), dots);
+  painter->fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), dots);
+}
 
 // An editor that hands its text over with every keystroke; cancelled with
-// Escape, it puts back the text the cell had before.
+// Escape, it puts back the text the cell had before. The focused cell is drawn
+// unfilled, with a focus rectangle.
 class TLiveEditDelegate : public QStyledItemDelegate {
  public:
   explicit TLiveEditDelegate(QObject* parent) : QStyledItemDelegate(parent) {
@@ -34,8 +49,23 @@ class TLiveEditDelegate : public QStyledItemDelegate {
       edit->setProperty(kBefore, index.data(Qt::EditRole));
       auto* self = const_cast<TLiveEditDelegate*>(this);
       connect(edit, &QLineEdit::textEdited, self, [self, edit] { emit self->commitData(edit); });
+      edit->setAccessibleName(index.data(Qt::AccessibleTextRole).toString());
     }
     return editor;
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    if (!option.state.testFlag(QStyle::State_HasFocus)) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    // The view has filled the cell's row panel in the selection colour already.
+    painter->fillRect(option.rect, option.palette.brush(QPalette::Base));
+    QStyleOptionViewItem unfilled = option;
+    unfilled.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    QStyledItemDelegate::paint(painter, unfilled, index);
+    DrawFocusRect(painter, option.rect, option.palette.color(QPalette::Text));
   }
 
  private:
@@ -60,10 +90,14 @@ TStringGridView::TStringGridView(QWidget* parent, TStringGrid& grid) : QTableVie
   setModel(new TStringGridModel(grid, this));
   setShowGrid(true);
   setWordWrap(false);
+  setTextElideMode(Qt::ElideNone);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
+  // A click on the current cell opens the editor in mousePressEvent, at once:
+  // SelectedClicked would wait a double-click's time first, and keys typed
+  // meanwhile would be lost.
   setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
-                  QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
+                  QAbstractItemView::DoubleClicked);
   setTabKeyNavigation(true);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setItemDelegate(new TLiveEditDelegate(this));
@@ -164,4 +198,37 @@ bool TStringGridView::viewportEvent(QEvent* event) {
       break;
   }
   return QTableView::viewportEvent(event);
+}
+
+void TStringGridView::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  const bool onCurrent = event->button() == Qt::LeftButton && index.isValid() &&
+                         index.column() >= kFixedCols && index == currentIndex();
+  QTableView::mousePressEvent(event);
+  if (onCurrent && state() != EditingState) edit(index);
+}
+
+void TStringGridView::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const QModelIndex current = currentIndex();
+  if (enter && state() != EditingState && current.isValid() && current.column() >= kFixedCols) {
+    edit(current);
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void TStringGridView::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  wheelDelta_ += event->angleDelta().y();
+  const int notches = wheelDelta_ / kWheelNotch;
+  if (notches == 0) return;
+  wheelDelta_ -= notches * kWheelNotch;
+  const QModelIndex current = currentIndex();
+  const int rows = model()->rowCount();
+  if (!current.isValid() || rows == 0) return;
+  // Turned away from the user, the wheel goes up the rows.
+  const int row = std::clamp(current.row() - notches, 0, rows - 1);
+  if (row != current.row()) setCurrentIndex(model()->index(row, current.column()));
 }

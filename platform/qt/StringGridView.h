@@ -11,6 +11,12 @@
 // the text it had before the edit. Rows keep their height unless dragged at
 // their border inside the fixed column; the column widths stay fixed. Tab
 // moves to the next value cell.
+// A click on the current value cell, or Enter, opens its editor at once, and a
+// typed character always starts an edit of the current value cell. The
+// current cell shows in the normal colours with a dotted focus rectangle while
+// the grid has the focus, filled in the selection colour while it has not.
+// Texts are clipped at the cell's edge. A notch of the mouse wheel moves the
+// current cell one row.
 class TStringGridView : public QTableView {
   Q_OBJECT
  public:
@@ -24,6 +30,9 @@ class TStringGridView : public QTableView {
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   bool viewportEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   // The row whose bottom border lies under y inside the fixed column, or -1.
@@ -31,4 +40,6 @@ class TStringGridView : public QTableView {
 
   int sizingRow_ = -1;
   int sizingOffset_ = 0;
+  // The wheel's turn not yet taken as whole notches.
+  int wheelDelta_ = 0;
 };

@@ -241,3 +241,216 @@ TEST_F(ProgramTest, GridEditsReachTheTableWithEveryKeystrokeAndEscapeUndoesThem)
   EXPECT_EQ(GridCell(0, 1).data().toString(), "7");
   EXPECT_EQ(g.rowHeight(1), 25);
 }
+
+namespace {
+
+// The editor open in the grid, which has the focus, or none.
+QLineEdit* GridEditor() {
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  return editor && frmDialog->GridView->isAncestorOf(editor) ? editor : nullptr;
+}
+
+}  // namespace
+
+// What the user typed right after a click lands in the cell clicked: a click
+// on the current value cell opens its editor at once, with its text selected.
+TEST_F(ProgramTest, GridClickOnTheCurrentValueCellEditsAtOnce) {
+  TfrmDialog& d = *frmDialog;
+  TStringGridView& g = *d.GridView;
+  struct Case {
+    const char* what;
+    QWidget* focus;  // before the click
+    int current;
+    int clicked;
+    QString typed;
+    bool editorAtOnce;
+  };
+  const std::vector<Case> cases = {
+      {"after a Draw", d.btnDraw, 4, 4, "0.0015526443598962536", true},
+      {"grid focused", &g, 0, 0, "35", true},
+      {"another row", &g, 0, 3, "7", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QApplication::setActiveWindow(&d);
+    g.setCurrentIndex(GridCell(c.current, 1));
+    c.focus->setFocus();
+    const std::string before = d.Grid.Cells(1, c.clicked);
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {},
+                      g.visualRect(GridCell(c.clicked, 1)).center());
+    EXPECT_EQ(g.currentIndex(), GridCell(c.clicked, 1));
+    EXPECT_EQ(GridEditor() != nullptr, c.editorAtOnce);
+    EXPECT_EQ(d.Grid.Cells(1, c.clicked), before);
+    QTest::keyClicks(QApplication::focusWidget(), c.typed);
+    EXPECT_EQ(d.Grid.Cells(1, c.clicked), c.typed.toStdString());
+    EXPECT_EQ(g.currentIndex(), GridCell(c.clicked, 1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(GridEditor(), nullptr);
+    EXPECT_EQ(d.Grid.Cells(1, c.clicked), c.typed.toStdString());
+  }
+}
+
+// Enter opens the current value cell's editor and closes it again, keeping
+// the text.
+TEST_F(ProgramTest, GridEnterOpensAndClosesTheEditor) {
+  TStringGridView& g = *frmDialog->GridView;
+  TStringGrid& table = frmDialog->Grid;
+  QApplication::setActiveWindow(frmDialog);
+  g.setFocus();
+  g.setCurrentIndex(GridCell(2, 1));
+  for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(enter);
+    QTest::keyClick(&g, enter, enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QLineEdit* editor = GridEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->selectedText().toStdString(), table.Cells(1, 2));
+    QTest::keyClicks(editor, "12");
+    QTest::keyClick(editor, enter);
+    QCoreApplication::processEvents();  // the editor closes after its key
+    EXPECT_EQ(GridEditor(), nullptr);
+    EXPECT_TRUE(g.hasFocus());
+    EXPECT_EQ(table.Cells(1, 2), "12");
+    EXPECT_EQ(g.currentIndex(), GridCell(2, 1));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST(Button, EnterAndSpaceClickItWhileFocusedEnterWithAModifierDoesNot) {
+  const std::vector<std::tuple<Qt::Key, Qt::KeyboardModifiers, int>> cases = {
+      {Qt::Key_Return, Qt::NoModifier, 1}, {Qt::Key_Enter, Qt::KeypadModifier, 1},
+      {Qt::Key_Space, Qt::NoModifier, 1},  {Qt::Key_Return, Qt::ControlModifier, 0},
+      {Qt::Key_A, Qt::NoModifier, 0},
+  };
+  for (const auto& [key, modifiers, clicks] : cases) {
+    SCOPED_TRACE(key);
+    QWidget window;
+    TButton button(&window, "描画(&D)");
+    auto* edit = new QLineEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    button.setFocus();
+    int clicked = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicked; });
+    QTest::keyClick(&button, key, modifiers);
+    EXPECT_EQ(clicked, clicks);
+    // Enter in another control clicks no button.
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(clicked, clicks);
+  }
+}
+
+namespace {
+
+// The view of a grid of 8 rows, its current cell in row start.
+struct WheelGrid {
+  explicit WheelGrid(int start) {
+    view.resize(300, 300);
+    view.setCurrentIndex(view.model()->index(start, 1));
+  }
+  void Turn(int delta) {
+    const QPointF at(200, 10);
+    QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+  }
+  TStringGrid table{2, 8};
+  TStringGridView view{nullptr, table};
+};
+
+}  // namespace
+
+TEST(StringGridView, EachWheelNotchMovesTheCurrentCellOneRow) {
+  struct Case {
+    int start;
+    std::vector<int> deltas;  // eighths of a degree, away from the user positive
+    int row;
+  };
+  const std::vector<Case> cases = {
+      {0, {-120}, 1},      {1, {120}, 0},      {0, {120}, 0},       {7, {-120}, 7},
+      {6, {-120}, 7},      {2, {-360}, 5},     {2, {-60}, 2},       {2, {-60, -60}, 3},
+      {2, {-60, 60}, 2},   {2, {-90, -90}, 3}, {2, {-180, -60}, 4}, {1, {-120, -120}, 3},
+      {5, {240, -120}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.start << ", " << c.deltas.size() << " turns");
+    WheelGrid grid(c.start);
+    for (const int delta : c.deltas) grid.Turn(delta);
+    EXPECT_EQ(grid.view.currentIndex(), grid.view.model()->index(c.row, 1));
+  }
+}
+
+namespace {
+
+bool Inked(QRgb pixel) { return qGray(pixel) < 128; }
+
+}  // namespace
+
+// The current cell: unfilled with a dotted frame while the grid has the
+// focus, filled in the selection colour while another control has it.
+TEST_F(ProgramTest, GridCurrentCellIsFilledOnlyWhileTheFocusIsElsewhere) {
+  TfrmDialog& d = *frmDialog;
+  TStringGridView& g = *d.GridView;
+  QApplication::setActiveWindow(&d);
+  g.setCurrentIndex(GridCell(1, 1));
+  const QRect cell = g.visualRect(GridCell(1, 1));
+  ASSERT_EQ(cell.size(), QSize(140, 24));
+  const QPalette& palette = g.palette();
+  struct Case {
+    QWidget* focus;
+    QColor fill;
+    bool dotted;
+  };
+  const std::vector<Case> cases = {
+      {&g, palette.color(QPalette::Base), true},
+      {d.btnDraw, palette.color(QPalette::Highlight), false},
+      {d.edScreenWidth, palette.color(QPalette::Highlight), false},
+      {&g, palette.color(QPalette::Base), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus->objectName().toStdString());
+    c.focus->setFocus();
+    const QImage image = g.viewport()->grab().toImage();
+    // Clear of the text, which stands at the left.
+    EXPECT_EQ(image.pixelColor(cell.right() - 4, cell.center().y()), c.fill);
+    EXPECT_EQ(image.pixelColor(cell.center().x(), cell.top() + 2), c.fill);
+    // Every edge of the cell: alternate dots, or the fill alone.
+    const std::vector<QPoint> edges = {cell.topLeft(), cell.bottomLeft(), cell.topRight(),
+                                       cell.topLeft()};
+    for (int e = 0; e < 4; ++e) {
+      const QPoint step = e < 2 ? QPoint(1, 0) : QPoint(0, 1);
+      int dots = 0;
+      int fills = 0;
+      for (int i = 4; i < 20; ++i) {
+        const QColor pixel = image.pixelColor(edges[e] + step * i);
+        dots += pixel == palette.color(QPalette::Text);
+        fills += pixel == c.fill;
+      }
+      EXPECT_EQ(dots, c.dotted ? 8 : 0) << "edge " << e;
+      EXPECT_EQ(fills, c.dotted ? 8 : 16) << "edge " << e;
+    }
+  }
+}
+
+// A text longer than its cell is cut at the cell's edge, not shortened with
+// an ellipsis.
+TEST_F(ProgramTest, GridClipsLongTextsAtTheCellsEdge) {
+  TStringGridView& g = *frmDialog->GridView;
+  g.setCurrentIndex(GridCell(0, 1));
+  for (const int col : {0, 1}) {
+    SCOPED_TRACE(col);
+    frmDialog->Grid.SetCells(col, 6, std::string(60, '8'));
+    const QRect cell = g.visualRect(GridCell(6, col));
+    const QImage image = g.viewport()->grab().toImage();
+    // The last columns of the cell cut through eights, where an ellipsis
+    // would leave a dot or two on the baseline.
+    int cut = 0;
+    for (int x = cell.right() - 8; x <= cell.right(); ++x) {
+      int inked = 0;
+      for (int y = cell.top(); y <= cell.bottom(); ++y) inked += Inked(image.pixel(x, y));
+      cut += inked >= 3;
+    }
+    EXPECT_GE(cut, 4);
+  }
+}
