@@ -173,6 +173,90 @@ void RenderBatch(TRenderer& renderer, const RenderOptions& options,
   syncFolders();
 }
 
+// The command line read into options and names; the status to exit with at
+// once for a usage error, help, the version, or a picture for a terminal.
+std::optional<int> ReadCommandLine(std::span<const std::string> args, std::ostream& out,
+                                   std::ostream& err, RenderOptions& options,
+                                   std::vector<std::string>& names) {
+  if (const std::string problem = ParseRenderOptions(args, options, names); !problem.empty()) {
+    err << RenderUsageError(problem);
+    return 2;
+  }
+  if (options.help) return WriteAnswer(out, err, RenderHelp());
+  if (options.version) return WriteAnswer(out, err, RenderVersion());
+  if (options.ToStandardOutput() && !options.force && ::isatty(options.standardOutput) == 1) {
+    err << "soramika-render: the picture is not written to a terminal; redirect standard output "
+           "or give -f\n";
+    return 2;
+  }
+  return std::nullopt;
+}
+
+// Picture i's seed: --seed S + i, or the clock's.
+std::vector<std::uint64_t> Seeds(const RenderOptions& options, std::size_t count) {
+  std::vector<std::uint64_t> seeds;
+  for (std::size_t i = 0; i < count; ++i)
+    seeds.push_back(options.seed ? *options.seed + i : ClockSeed());
+  return seeds;
+}
+
+// Time and space, before any file is opened or anything drawn: status 1 when
+// they do not suffice.
+std::optional<int> CheckBudget(const TRenderer& renderer, const RenderOptions& options,
+                               std::span<const std::string> names, std::ostream& err) {
+  try {
+    CheckOutputBudget(renderer.grid, options, names);
+    return std::nullopt;
+  } catch (const Exception& e) {
+    err << "soramika-render: " << Reported(e) << '\n';
+    return 1;
+  }
+}
+
+// The report of a failure: the picture of a batch it met, the message, and
+// the pictures the batch wrote before.
+int Failed(std::ostream& err, const RenderOptions& options, const std::vector<std::string>& names,
+           std::size_t written, const std::string& message, int status) {
+  const bool batch = options.count.has_value();
+  err << "soramika-render: " << (batch && written < names.size() ? names[written] + ": " : "")
+      << message << '\n';
+  if (batch)
+    err << "soramika-render: " << written << " of " << names.size() << " pictures written"
+        << (written > 0 ? " (" + names.front() + " .. " + names[written - 1] + "); they stay" : "")
+        << ".\n";
+  return status;
+}
+
+// Draws and writes every picture; returns the exit status.
+int RenderAll(TRenderer& renderer, const RenderOptions& options,
+              const std::vector<std::string>& names, std::ostream& err) {
+  const std::vector<std::uint64_t> seeds = Seeds(options, names.size());
+  const TStopSignals stop;
+  std::size_t written = 0;
+  std::string message;
+  int status = 1;
+  try {
+    if (options.count) {
+      RenderBatch(renderer, options, names, seeds, written, err);
+    } else {
+      RenderOne(renderer, options, names.front(), seeds.front());
+      if (options.verbose)
+        err << "soramika-render: " << (options.ToStandardOutput() ? "standard output" : names[0])
+            << ": --seed " << seeds[0] << '\n';
+    }
+    return 0;
+  } catch (const EStopRequested& e) {
+    message = e.Message() + ".";
+    status = 128 + e.Signal();
+  } catch (const Exception& e) {
+    message = Reported(e);
+  } catch (const std::bad_alloc&) {
+    message = std::string("メモリが足りません (") + std::strerror(ENOMEM) + ").";
+  }
+  renderer.progress.Clear();
+  return Failed(err, options, names, written, message, status);
+}
+
 }  // namespace
 
 int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream& err,
@@ -180,64 +264,11 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   RenderOptions options;
   options.standardOutput = pictureOutput;
   std::vector<std::string> names;
-  const std::string problem = ParseRenderOptions(args, options, names);
-  if (!problem.empty()) {
-    err << RenderUsageError(problem);
-    return 2;
-  }
-  if (options.help) return WriteAnswer(out, err, RenderHelp());
-  if (options.version) return WriteAnswer(out, err, RenderVersion());
-  if (options.ToStandardOutput() && !options.force && ::isatty(pictureOutput) == 1) {
-    err << "soramika-render: the picture is not written to a terminal; redirect standard output "
-           "or give -f\n";
-    return 2;
-  }
-
+  if (const std::optional<int> status = ReadCommandLine(args, out, err, options, names))
+    return *status;
   // The picture on standard output leaves the terminal to the progress bar
   // no more.
   TRenderer renderer(options, err, showProgress && !options.ToStandardOutput());
-  std::vector<std::uint64_t> seeds;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    seeds.push_back(options.seed ? *options.seed + i : ClockSeed());
-
-  // Time and space, before any file is opened or anything drawn.
-  try {
-    CheckOutputBudget(renderer.grid, options, names);
-  } catch (const Exception& e) {
-    err << "soramika-render: " << Reported(e) << '\n';
-    return 1;
-  }
-
-  const TStopSignals stop;
-  std::size_t written = 0;
-  const auto failed = [&](const std::string& message, int status) {
-    renderer.progress.Clear();
-    const bool batch = options.count.has_value();
-    err << "soramika-render: " << (batch && written < names.size() ? names[written] + ": " : "")
-        << message << '\n';
-    if (batch)
-      err << "soramika-render: " << written << " of " << names.size() << " pictures written"
-          << (written > 0 ? " (" + names.front() + " .. " + names[written - 1] + "); they stay"
-                          : "")
-          << ".\n";
-    return status;
-  };
-  try {
-    if (options.count) {
-      RenderBatch(renderer, options, names, seeds, written, err);
-    } else {
-      RenderOne(renderer, options, names.front(), seeds.front());
-      written = 1;
-      if (options.verbose)
-        err << "soramika-render: " << (options.ToStandardOutput() ? "standard output" : names[0])
-            << ": --seed " << seeds[0] << '\n';
-    }
-  } catch (const EStopRequested& e) {
-    return failed(e.Message() + ".", 128 + e.Signal());
-  } catch (const Exception& e) {
-    return failed(Reported(e), 1);
-  } catch (const std::bad_alloc&) {
-    return failed(std::string("メモリが足りません (") + std::strerror(ENOMEM) + ").", 1);
-  }
-  return 0;
+  if (const std::optional<int> status = CheckBudget(renderer, options, names, err)) return *status;
+  return RenderAll(renderer, options, names, err);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "drawing/DrawingKinds.h"
 #include "platform/Exceptions.h"
 
 namespace {
@@ -37,7 +38,7 @@ constexpr std::array<TOptionSpec, 13> kOptions = {{
      .name = "type",
      .value = "NAME",
      .needs = "a name",
-     .help = "the drawing type (default: the first; today only warp)"},
+     .help = "the drawing type: {types} (default: the first)"},
     {.id = Size,
      .name = "size",
      .value = "WxH",
@@ -61,8 +62,8 @@ constexpr std::array<TOptionSpec, 13> kOptions = {{
      .name = "frames",
      .value = "N",
      .needs = "a number",
-     .help = "GIF only: the loop's frames, {min} to {max} (default 32); frame k shows every "
-             "ring's colour k steps further along the colour table, so 32 frames loop seamlessly",
+     .help = "GIF only: the loop's frames, {min} to {max} (default: as many as loop seamlessly, "
+             "{loops}); frame k shows every ring's colour k steps further along the colour table",
      .examples = "soramika-render -o loop.gif --frames 16",
      .bounds = kFramesBounds},
     {.id = Fps,
@@ -110,9 +111,8 @@ constexpr std::string_view kIntro =
     "looping GIF whose shades travel outward ring by ring.\n";
 
 constexpr std::string_view kTexts =
-    "the value texts of the parameter rows, as typed in the table: f:線の太さ(min) "
-    "i:線の太さ(rnd) f:隙間の太さ(min) i:隙間の太さ(rnd) f:ワープ速度 (default: 2 2 3 3 1.1); "
-    "give all five or none, anywhere among the options; a text that begins with '-' is a value "
+    "the value texts of the drawing type's parameter rows, as typed in the table: {rows}; "
+    "give all or none, anywhere among the options; a text that begins with '-' is a value "
     "text when a digit, '.', ',' or the decimal separator follows, else put -- before the texts";
 
 constexpr std::string_view kTextsExamples =
@@ -163,9 +163,39 @@ void ReplaceAll(std::string& text, std::string_view what, const std::string& wit
     text.replace(at, what.size(), with);
 }
 
-// The paragraph with its bounds written in.
+// What the drawing types say of themselves: their names; each one's rows
+// "warp: LABEL ... (default: TEXT ...)"; each one's seamless loop.
+std::string Types() {
+  std::string out;
+  for (const TDrawingKind* kind : DrawingKinds())
+    out += (out.empty() ? "" : ", ") + std::string(kind->Name());
+  return out;
+}
+std::string Rows() {
+  std::string out;
+  for (const TDrawingKind* kind : DrawingKinds()) {
+    out += (out.empty() ? "" : "; ") + std::string(kind->Name()) + ":";
+    for (const char* label : kind->Labels()) out += std::string(" ") + label;
+    out += " (default:";
+    for (const char* text : kind->Defaults()) out += std::string(" ") + text;
+    out += ")";
+  }
+  return out;
+}
+std::string Loops() {
+  std::string out;
+  for (const TDrawingKind* kind : DrawingKinds())
+    out += (out.empty() ? "" : ", ") + std::to_string(kind->LoopFrames()) + " for " +
+           std::string(kind->Name());
+  return out;
+}
+
+// The paragraph with its bounds and the drawing types written in.
 std::string Expanded(std::string_view help, const std::optional<TBounds>& bounds) {
   std::string text(help);
+  ReplaceAll(text, "{types}", Types());
+  ReplaceAll(text, "{rows}", Rows());
+  ReplaceAll(text, "{loops}", Loops());
   if (bounds) {
     ReplaceAll(text, "{min}", std::to_string(bounds->min));
     ReplaceAll(text, "{max}", std::to_string(bounds->max));
@@ -221,7 +251,7 @@ std::string RenderUsageLine() { return std::string(kUsage); }
 
 std::string RenderHelp() {
   std::string out = std::string(kUsage) + '\n' + std::string(kIntro) + '\n';
-  AppendEntry(out, "  TEXT0..TEXT4", std::string(kTexts), kTextsExamples);
+  AppendEntry(out, "  TEXT0..TEXT4", Expanded(kTexts, std::nullopt), kTextsExamples);
   for (const TOptionSpec& o : kOptions) {
     std::string forms = o.letter ? std::string("  -") + o.letter + ", " : std::string(6, ' ');
     forms += o.Long();

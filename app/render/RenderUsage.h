@@ -45,11 +45,13 @@ enum class TRenderOption {
 
 struct TOptionSpec {
   TRenderOption id;
-  std::string_view name;           // the long form, without "--"
-  char letter = 0;                 // the short form, or 0 for none
-  std::string_view value = {};     // what its value is called; empty: it takes none
-  std::string_view needs = {};     // what a missing value is said to be
-  std::string_view help;           // one paragraph; {min}, {max} and {pixels} stand for the bounds
+  std::string_view name;        // the long form, without "--"
+  char letter = 0;              // the short form, or 0 for none
+  std::string_view value = {};  // what its value is called; empty: it takes none
+  std::string_view needs = {};  // what a missing value is said to be
+  // One paragraph; {min}, {max} and {pixels} stand for the bounds, {types},
+  // {rows} and {loops} for what the drawing types say of themselves.
+  std::string_view help;
   std::string_view examples = {};  // command lines, one a line; may be empty
   std::optional<TBounds> bounds = {};
 
