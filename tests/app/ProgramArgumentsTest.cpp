@@ -54,7 +54,10 @@ TEST(ProgramArguments, TakesTheDisplayOptionsHelpAndVersionAndRefusesQtsLookOpti
       {{"picture.bmp"}, Action::kUsageError, {}, {}, "unexpected argument 'picture.bmp'"},
       {{"-"}, Action::kUsageError, {}, {}, "unexpected argument '-'"},
       // A refused argument wins over --help, and its display is not kept.
-      {{"-display", ":1", "--help", "-reverse"}, Action::kUsageError, {}, {},
+      {{"-display", ":1", "--help", "-reverse"},
+       Action::kUsageError,
+       {},
+       {},
        "unknown option '-reverse'"},
   };
   for (const Case& c : cases) {
@@ -70,8 +73,8 @@ TEST(ProgramArguments, TakesTheDisplayOptionsHelpAndVersionAndRefusesQtsLookOpti
 TEST(ProgramArguments, TheTextsNameTheProgramItsOptionsAndItsVersion) {
   const std::string help = ProgramHelp();
   EXPECT_EQ(help.rfind("Usage: soramika-03 [-display DISPLAY] [-platform PLATFORM]\n", 0), 0u);
-  for (const char* option : {"\n  -display DISPLAY ", "\n  -platform PLATFORM ", "\n  --help ",
-                             "\n  --version "})
+  for (const char* option :
+       {"\n  -display DISPLAY ", "\n  -platform PLATFORM ", "\n  --help ", "\n  --version "})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_EQ(ProgramVersion(), std::string("soramika-03 ") + SORAMIKA_VERSION + "\n");
   EXPECT_EQ(ProgramUsageError("unknown option '-reverse'"),
