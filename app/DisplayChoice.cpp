@@ -90,9 +90,9 @@ DisplayChoice ChooseDisplay(const DisplayEnvironment& env) {
   return {"", joined()};
 }
 
-DisplayEnvironment ProcessDisplayEnvironment(bool platformArgument) {
+DisplayEnvironment ProcessDisplayEnvironment() {
   DisplayEnvironment env;
-  env.platform = platformArgument ? std::optional<std::string>("") : Variable("QT_QPA_PLATFORM");
+  env.platform = Variable("QT_QPA_PLATFORM");
   env.display = Variable("DISPLAY");
   env.wayland = Variable("WAYLAND_DISPLAY");
   env.xReachable = XServerAnswers;

@@ -7,8 +7,8 @@
 // What decides where the window program can show its windows, read before Qt
 // starts: the variables and probes of the window systems.
 struct DisplayEnvironment {
-  std::optional<std::string> platform;  // QT_QPA_PLATFORM, or a -platform argument
-  std::optional<std::string> display;   // DISPLAY
+  std::optional<std::string> platform;  // QT_QPA_PLATFORM (a -platform argument sets it)
+  std::optional<std::string> display;   // DISPLAY (a -display argument sets it)
   std::optional<std::string> wayland;   // WAYLAND_DISPLAY
   std::function<bool(const std::string&)> xReachable;
   std::function<bool(const std::string&)> waylandReachable;
@@ -27,7 +27,7 @@ struct DisplayChoice {
 DisplayChoice ChooseDisplay(const DisplayEnvironment& env);
 
 // This process's variables, with probes that connect to the displays.
-DisplayEnvironment ProcessDisplayEnvironment(bool platformArgument);
+DisplayEnvironment ProcessDisplayEnvironment();
 
 // The message for a missing display: what is missing and what to do instead.
 std::string NoDisplayMessage(const std::string& program, const std::string& problem);

@@ -1,35 +1,27 @@
 #!/usr/bin/env bash
-# Cuts the launcher icons out of a warp picture of the program's own: renders
-# the picture of a fixed seed with soramika-render, takes a square around the
-# centre and scales it to each icon size. Run by hand when the icon is to
-# change, and commit the PNG files it writes; the build only installs them.
+# Renders the launcher's and the windows' PNG icons from the scalable one,
+# icons/scalable/ID.svg: a black screen crossed by red and green wedges that
+# rush out from the centre, as the program's pictures are. Run by hand when
+# the icon is to change, and commit the PNG files it writes; the build only
+# installs them (and builds the small ones into soramika-03).
 #
-#   packaging/make-icons.sh [PATH/TO/soramika-render]
+#   packaging/make-icons.sh
 #
-# Needs ImageMagick's convert and identify.
+# Needs rsvg-convert (Debian package librsvg2-bin).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-render=${1:-soramika-render}
-seed=7        # the picture of the icon
-square=360    # side of the square cut from the 640 x 400 picture, in pixels
-sizes=(48 64 128 256)
 id=io.github.soramika.Soramika03
+sizes=(16 22 24 32 48 64 128 256 512)
+svg=$here/icons/scalable/$id.svg
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-"$render" --seed "$seed" -o "$work/warp.bmp"
-[ "$(identify -format '%wx%h' "$work/warp.bmp")" = 640x400 ] || {
-  echo "make-icons.sh: the rendered picture is not 640 x 400" >&2
+command -v rsvg-convert >/dev/null || {
+  echo "make-icons.sh: rsvg-convert is not installed (apt-get install librsvg2-bin)" >&2
   exit 1
 }
-convert "$work/warp.bmp" -gravity center -crop "${square}x${square}+0+0" +repage "$work/square.png"
-
 for size in "${sizes[@]}"; do
   mkdir -p "$here/icons/$size"
-  # -strip and no date chunks: the same picture gives the same bytes.
-  convert "$work/square.png" -filter Lanczos -resize "${size}x${size}" -strip \
-    -define png:exclude-chunks=date,time "PNG24:$here/icons/$size/$id.png"
+  # rsvg-convert writes no time stamp: the same drawing gives the same bytes.
+  rsvg-convert --width "$size" --height "$size" --format png --output "$here/icons/$size/$id.png" "$svg"
   echo "icons/$size/$id.png"
 done

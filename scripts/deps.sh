@@ -4,6 +4,9 @@
 #   deps.sh        that and what the tests, benchmarks, fuzzers and the
 #                  Debian package need
 #   deps.sh bench  all that and what bench/screen_times.py needs besides
+# As root it runs apt-get itself, else through sudo, else through su on a
+# terminal; where none of them can, it prints the command to run as root
+# and exits with status 1.
 set -euo pipefail
 
 run=(
@@ -16,7 +19,7 @@ test=(
   libgtest-dev libgmock-dev libbenchmark-dev valgrind locales-all time
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils openbox weston xwayland imagemagick
-  desktop-file-utils appstream dpkg-dev file man-db lintian acl attr
+  desktop-file-utils appstream librsvg2-bin dpkg-dev file man-db lintian acl attr
 )
 bench=(python3-xlib)
 
@@ -33,8 +36,26 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+update=(apt-get update -q)
+install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}")
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${update[@]}"
+  "${install[@]}"
+elif command -v sudo >/dev/null; then
+  echo "Installing: ${missing[*]}"
+  sudo "${update[@]}"
+  sudo "${install[@]}"
+elif command -v su >/dev/null && [ -t 0 ]; then
+  echo "Installing: ${missing[*]} (sudo is not installed: su asks for root's password)"
+  su root -c "${update[*]} && ${install[*]}"
+else
+  why="sudo is not installed, and su has no terminal to ask for root's password on"
+  command -v su >/dev/null || why="neither sudo nor su is installed"
+  cat >&2 <<MESSAGE
+deps.sh: cannot install the missing packages as root: $why.
+Run this as root, then run the script again:
+  apt-get update && apt-get install --no-install-recommends ${missing[*]}
+MESSAGE
+  exit 1
+fi

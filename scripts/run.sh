@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what building and running need, builds the two programs and starts
 # the window program. Without a display it draws a picture with
-# soramika-render instead (value texts given here go to it) and tells how to
-# start the windows.
+# soramika-render instead (value texts given here go to it), into the build
+# folder, and tells where it is, how to look at it and how to start the
+# windows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
@@ -17,11 +18,16 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   [ "$status" -eq 1 ] || exit "$status"
 fi
 
-picture=$root/warp.bmp
+# Into the build folder, which holds only what the build makes: nothing
+# new appears among the checkout's own files.
+picture=$build/warp.bmp
 "$build/app/soramika-render" -o "$picture" "$@"
 cat <<MESSAGE
-There is no display here, so soramika-render drew a picture: $picture
+There is no display here, so soramika-render drew a picture (640 x 400, BMP):
+  $picture
+To look at it, open it in any picture viewer where there is a display, for
+example after copying it there:  xdg-open warp.bmp
 To start the windows on a virtual display:
-  sudo apt-get install xvfb        # once
+  apt-get install xvfb             # once, as root
   xvfb-run -s "-screen 0 1280x800x24" $build/app/soramika-03
 MESSAGE

@@ -81,7 +81,7 @@ TEST(DisplayChoice, TheMessageSaysHowToRunUnderXvfbAndThatTheRendererNeedsNoDisp
 }
 
 TEST(DisplayChoice, ProbesAnswerNoForDisplaysThatAreNotThere) {
-  const DisplayEnvironment env = ProcessDisplayEnvironment(false);
+  const DisplayEnvironment env = ProcessDisplayEnvironment();
   EXPECT_FALSE(env.xReachable(":4711"));
   EXPECT_FALSE(env.waylandReachable("/nonexistent/wayland-0"));
   EXPECT_FALSE(env.waylandReachable("soramika-no-such-socket"));

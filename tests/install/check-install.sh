@@ -54,14 +54,29 @@ key 'Comment\[ja\]' | LC_ALL=C grep -q $'[\x80-\xff]' ||
 key Categories | tr ';' '\n' | grep -qx Graphics || fail "the launcher is not in Graphics"
 [ "$icon" = "$id" ] || fail "the launcher's icon '$icon' is not named by the id $id"
 
-# The icons: every size a PNG of that size, under the launcher's icon name.
-for size in 48 64 128 256; do
+# The icons, under the launcher's icon name: the scalable drawing, and every
+# size a PNG of that size that shows what the drawing renders to there.
+svg=$root/share/icons/hicolor/scalable/apps/$icon.svg
+if [ ! -f "$svg" ]; then
+  fail "no scalable icon"
+else
+  file -b "$svg" | grep -q '^SVG Scalable Vector Graphics image' || fail "the scalable icon is $(file -b "$svg")"
+  grep -q '<svg [^>]*viewBox="0 0 \([0-9]*\) \1"' "$svg" || fail "the scalable icon is not square"
+fi
+render=$(command -v rsvg-convert || true)
+for size in 16 22 24 32 48 64 128 256 512; do
   png=$root/share/icons/hicolor/${size}x${size}/apps/$icon.png
   if [ ! -f "$png" ]; then
     fail "no ${size}x${size} icon"
-  else
-    file -b "$png" | grep -q "^PNG image data, $size x $size," ||
-      fail "the ${size}x${size} icon is $(file -b "$png")"
+    continue
+  fi
+  file -b "$png" | grep -q "^PNG image data, $size x $size," ||
+    fail "the ${size}x${size} icon is $(file -b "$png")"
+  # (the drawing and the PNG files change together: packaging/make-icons.sh)
+  if [ -n "$render" ] && [ -f "$svg" ]; then
+    "$render" --width "$size" --height "$size" --format png --output "$stage/icon-$size.png" "$svg"
+    differ=$(compare -metric AE -fuzz 2% "$png" "$stage/icon-$size.png" null: 2>&1 || true)
+    [ "$differ" = 0 ] || fail "the ${size}x${size} icon is not the scalable icon's rendering ($differ pixels differ)"
   fi
 done
 
@@ -79,8 +94,16 @@ else
     fail "the metainfo has no release $version with a date"
   grep -q '<content_rating type="oars-' "$metainfo" || fail "the metainfo has no OARS rating"
   grep -q '@[A-Z_]*@' "$metainfo" && fail "the metainfo has unfilled @VARIABLES@"
-  # No address that has no real home: the screenshots stay in the README.
-  ! grep -qE 'https?://' "$metainfo" || fail "the metainfo names addresses: $(grep -oE 'https?://[^<"]*' "$metainfo")"
+  # The repository names no address, so a build given none has none
+  # (check-metainfo.sh checks what each given one adds).
+  if [ -z "${SORAMIKA_HOMEPAGE_URL:-}${SORAMIKA_BUGTRACKER_URL:-}${SORAMIKA_SCREENSHOT_BASE_URL:-}" ]; then
+    ! grep -qE 'https?://' "$metainfo" || fail "the metainfo names addresses: $(grep -oE 'https?://[^<"]*' "$metainfo")"
+  fi
+  grep -q '<translation type="qt" source_locale="ja">qtbase</translation>' "$metainfo" ||
+    fail "the metainfo does not say that the texts are Japanese"
+  for control in pointing keyboard; do
+    grep -q "<control>$control</control>" "$metainfo" || fail "the metainfo does not support $control"
+  done
   grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo's licence is not MIT"
 fi
 # The tree as a whole, as a software centre reads it.

@@ -28,6 +28,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = graphics ] || fail "Section is '$(field Section)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
+# The project's home page where the build was given one; the repository names none.
+[ "$(field Homepage)" = "${SORAMIKA_HOMEPAGE_URL:-}" ] ||
+  fail "Homepage is '$(field Homepage)', not '${SORAMIKA_HOMEPAGE_URL:-}'"
 
 # The Japanese font, Qt's translations, and what dpkg-shlibdeps found for the
 # linked libraries; nothing that the programs do not use (qt6-qpa-plugins
@@ -56,7 +59,8 @@ for f in "${want_files[@]}"; do
   grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
 for pattern in '\./usr/share/applications/[^/]*\.desktop' '\./usr/share/metainfo/[^/]*\.metainfo\.xml' \
-               '\./usr/share/icons/hicolor/48x48/apps/[^/]*\.png' '\./usr/share/icons/hicolor/256x256/apps/[^/]*\.png'; do
+               '\./usr/share/icons/hicolor/16x16/apps/[^/]*\.png' '\./usr/share/icons/hicolor/512x512/apps/[^/]*\.png' \
+               '\./usr/share/icons/hicolor/scalable/apps/[^/]*\.svg'; do
   grep -qx -- "$pattern" <<<"$contents" || fail "the package has no file like $pattern"
 done
 # Nothing from the build tree or the tests slips in.

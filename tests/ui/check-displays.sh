@@ -65,7 +65,29 @@ none)
     env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$n" "$program"
   expect_no_display "xcb chosen, X not there" "(DISPLAY) cannot be reached" \
     env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=":$n" "$program"
-  finish "without a display: one message, exit 1"
+  # --help and --version need no display: they print and exit 0, and open no window.
+  for option in --help --version; do
+    status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 10 "$program" "$option" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 0 ] || fail "$option: exit status $status: $(cat "$work/err")"
+    [ ! -s "$work/err" ] || fail "$option wrote to standard error: $(cat "$work/err")"
+  done
+  env -u DISPLAY "$program" --help | head -n 1 | grep -qx 'Usage: soramika-03 \[-display DISPLAY\] \[-platform PLATFORM\]' ||
+    fail "--help prints no usage: $(env -u DISPLAY "$program" --help 2>&1 | head -n 1)"
+  env -u DISPLAY "$program" --version | grep -qx 'soramika-03 [0-9.]*' ||
+    fail "--version prints '$(env -u DISPLAY "$program" --version 2>&1)'"
+  # Qt's options that change the windows' look are not the program's.
+  for option in -reverse "-style fusion" "-qwindowtitle x" "-stylesheet a.qss"; do
+    status=0
+    # shellcheck disable=SC2086  # the option and its value, as typed
+    env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 5 "$program" $option >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 2 ] || fail "$option: exit status $status, not 2"
+    grep -qF "soramika-03: unknown option '${option%% *}'" "$work/err" || fail "$option: $(cat "$work/err")"
+  done
+  # -display names the display that is probed (and the message names it).
+  expect_no_display "-display, X not there" "the X display \":$n\" (DISPLAY) cannot be reached" \
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:0 "$program" -display ":$n"
+  finish "without a display: one message, exit 1; --help and --version print and exit 0"
   ;;
 
 x11 | wm)
@@ -116,10 +138,41 @@ x11 | wm)
   y=$(xwininfo -id "$ctrl" | sed -n 's/.*Absolute upper-left Y: *//p')
   [ "$((x - left)),$((y - top))" = 234,169 ] ||
     fail "the controller's frame is at $((x - left)),$((y - top)), not 234,169"
+  # Every window carries the launcher's icon, not Qt's: each size of
+  # _NET_WM_ICON is the PNG of that size, pixel for pixel (alpha within 1,
+  # colour within 1 where it shows).
+  icons=$(dirname "$0")/../../packaging/icons
+  for window in "$main" "$ctrl"; do
+    xprop -id "$window" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= *//; s/,/\n/g' >"$work/icon"
+    sizes=$(awk '{ v[NR] = $1 } END { for (p = 1; p < NR; p += 2 + v[p] * v[p + 1]) printf "%s ", v[p] }' "$work/icon")
+    [ "$sizes" = "16 22 24 32 48 64 128 " ] ||
+      fail "$(xprop -id "$window" WM_NAME): the icon's sizes are '$sizes', not 16 to 128"
+    for size in 16 22 24 32 48 64 128; do
+      convert "$icons/$size/io.github.soramika.Soramika03.png" -depth 8 rgba:- | od -An -v -tu1 |
+        awk -v size="$size" -v icon="$work/icon" '
+          { for (i = 1; i <= NF; ++i) b[n++] = $i }
+          END {
+            while ((getline line < icon) > 0) v[m++] = line
+            for (p = 0; p < m && v[p] != size; p += 2 + v[p] * v[p + 1]) {}
+            if (p >= m) { print "no " size "x" size; exit 1 }
+            for (i = 0; i < size * size; ++i) {
+              x = v[p + 2 + i]; a = int(x / 16777216); r = int(x / 65536) % 256
+              g = int(x / 256) % 256; bl = x % 256
+              d = a - b[4 * i + 3]; if (d < -1 || d > 1) { print size ": pixel " i " alpha " a; exit 1 }
+              if (a < 16) continue
+              split(r " " g " " bl, c, " ")
+              for (k = 1; k <= 3; ++k) {
+                d = c[k] - b[4 * i + k - 1]
+                if (d < -1 || d > 1) { print size ": pixel " i " differs"; exit 1 }
+              }
+            }
+          }' >"$work/icon-check" || fail "$(xprop -id "$window" WM_NAME): $(cat "$work/icon-check")"
+    done
+  done
   main_props=$(xprop -id "$main" WM_TRANSIENT_FOR _NET_WM_STATE)
   ! grep -q "SKIP_TASKBAR\|window id" <<<"$main_props" ||
     fail "the picture window is left out of the task bar or owned: $main_props"
-  finish "under openbox: the controller is a dialog of the picture window, out of the task bar, on top"
+  finish "under openbox: the controller is a dialog of the picture window, out of the task bar, on top; the windows carry the launcher's icon"
   ;;
 
 wayland)
