@@ -92,11 +92,11 @@ class TArgv {
 // getopt_long's code for an option without a short form.
 constexpr int kLongOnly = 256;
 
-int CodeOf(const TOptionSpec& spec, std::size_t index) {
-  return spec.letter ? spec.letter : kLongOnly + static_cast<int>(index);
+int CodeOf(const TOptionEntry& entry, std::size_t index) {
+  return entry.letter ? entry.letter : kLongOnly + static_cast<int>(index);
 }
 
-const TOptionSpec* SpecOf(int code) {
+const TOptionEntry* EntryOf(int code) {
   const auto table = RenderOptionTable();
   for (std::size_t i = 0; i < table.size(); ++i)
     if (CodeOf(table[i], i) == code) return &table[i];
@@ -104,17 +104,17 @@ const TOptionSpec* SpecOf(int code) {
 }
 
 // The problem with one option's value, or an empty string.
-std::string Take(const TOptionSpec& spec, const std::string& v, RenderOptions& o) {
+std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions& o) {
   const auto number = [&]() -> std::optional<int> {
-    const auto value = ParseNumber(v, *spec.bounds);
+    const auto value = ParseNumber(v, *entry.bounds);
     if (value) return static_cast<int>(*value);
     return std::nullopt;
   };
   const auto notNumber = [&] {
-    return spec.Long() + " takes a whole number from " + std::to_string(spec.bounds->min) + " to " +
-           std::to_string(spec.bounds->max) + ", not '" + v + "'";
+    return entry.Long() + " takes a whole number from " + std::to_string(entry.bounds->min) + " to " +
+           std::to_string(entry.bounds->max) + ", not '" + v + "'";
   };
-  switch (spec.id) {
+  switch (entry.id) {
     case TRenderOption::Output:
       o.output = v;
       break;
@@ -172,9 +172,9 @@ std::string LongName(const std::string& arg) { return arg.substr(0, arg.find('='
 std::string UnknownLong(const std::string& name) {
   std::string matches;
   int count = 0;
-  for (const TOptionSpec& spec : RenderOptionTable())
-    if (spec.Long().rfind(name, 0) == 0) {
-      matches += (count++ ? ", " : "") + spec.Long();
+  for (const TOptionEntry& entry : RenderOptionTable())
+    if (entry.Long().rfind(name, 0) == 0) {
+      matches += (count++ ? ", " : "") + entry.Long();
     }
   if (count > 1) return "ambiguous option " + name + " (" + matches + ")";
   return "unknown option " + name;
@@ -209,18 +209,18 @@ std::string Parse(std::span<const std::string> args, RenderOptions& o) {
       o.texts.push_back(argv.Original(optarg));
     } else if (code == ':') {
       // Only the last argument can lack its value: it names the option.
-      if (const TOptionSpec* spec = SpecOf(optopt))
-        report((arg.rfind("--", 0) == 0 ? spec->Long() : std::string("-") + spec->letter) +
-               " needs " + std::string(spec->needs));
+      if (const TOptionEntry* entry = EntryOf(optopt))
+        report((arg.rfind("--", 0) == 0 ? entry->Long() : std::string("-") + entry->letter) +
+               " needs " + std::string(entry->needs));
     } else if (code == '?') {
-      if (const TOptionSpec* spec = optopt ? SpecOf(optopt) : nullptr)
-        report(spec->Long() + " takes no value");
+      if (const TOptionEntry* entry = optopt ? EntryOf(optopt) : nullptr)
+        report(entry->Long() + " takes no value");
       else if (optopt)
         report("unknown option -" + std::string(1, static_cast<char>(optopt)));
       else
         report(UnknownLong(LongName(arg)));
-    } else if (const TOptionSpec* spec = SpecOf(code)) {
-      report(Take(*spec, optarg ? argv.Original(optarg) : std::string(), o));
+    } else if (const TOptionEntry* entry = EntryOf(code)) {
+      report(Take(*entry, optarg ? argv.Original(optarg) : std::string(), o));
     }
   }
   for (int i = optind; i < argv.Count(); ++i) o.texts.push_back(argv.Original(argv.Argv()[i]));

@@ -12,7 +12,7 @@ namespace {
 
 using enum TRenderOption;
 
-constexpr std::array<TOptionSpec, 13> kOptions = {{
+constexpr std::array<TOptionEntry, 13> kOptions = {{
     {.id = Output,
      .name = "output",
      .letter = 'o',
@@ -245,14 +245,14 @@ void AppendEntry(std::string& out, const std::string& forms, const std::string& 
 
 }  // namespace
 
-std::span<const TOptionSpec> RenderOptionTable() { return kOptions; }
+std::span<const TOptionEntry> RenderOptionTable() { return kOptions; }
 
 std::string RenderUsageLine() { return std::string(kUsage); }
 
 std::string RenderHelp() {
   std::string out = std::string(kUsage) + '\n' + std::string(kIntro) + '\n';
   AppendEntry(out, "  TEXT0..TEXT4", Expanded(kTexts, std::nullopt), kTextsExamples);
-  for (const TOptionSpec& o : kOptions) {
+  for (const TOptionEntry& o : kOptions) {
     std::string forms = o.letter ? std::string("  -") + o.letter + ", " : std::string(6, ' ');
     forms += o.Long();
     if (!o.value.empty()) forms += "=" + std::string(o.value);

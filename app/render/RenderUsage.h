@@ -43,7 +43,7 @@ enum class TRenderOption {
   Version
 };
 
-struct TOptionSpec {
+struct TOptionEntry {
   TRenderOption id;
   std::string_view name;        // the long form, without "--"
   char letter = 0;              // the short form, or 0 for none
@@ -60,7 +60,7 @@ struct TOptionSpec {
 };
 
 // The table, in the order --help shows it.
-std::span<const TOptionSpec> RenderOptionTable();
+std::span<const TOptionEntry> RenderOptionTable();
 
 // The usage line, ending in a newline.
 std::string RenderUsageLine();

@@ -168,22 +168,22 @@ TEST(RenderOptions, TheManPageAgreesWithTheTable) {
   ASSERT_FALSE(page.empty());
   const auto items = OptionItems(page);
   std::set<std::string> forms;
-  for (const TOptionSpec& spec : RenderOptionTable()) {
-    SCOPED_TRACE(spec.Long());
-    std::set<std::string> own = {spec.Long()};
-    if (spec.letter) own.insert(std::string("-") + spec.letter);
+  for (const TOptionEntry& entry : RenderOptionTable()) {
+    SCOPED_TRACE(entry.Long());
+    std::set<std::string> own = {entry.Long()};
+    if (entry.letter) own.insert(std::string("-") + entry.letter);
     forms.insert(own.begin(), own.end());
     int found = 0;
     for (const auto& [tag, body] : items) {
       if (OptionsNamed(tag) != own) continue;
       ++found;
-      if (spec.bounds) {
+      if (entry.bounds) {
         EXPECT_NE(
-            body.find(std::to_string(spec.bounds->min) + " to " + std::to_string(spec.bounds->max)),
+            body.find(std::to_string(entry.bounds->min) + " to " + std::to_string(entry.bounds->max)),
             std::string::npos)
             << body;
       }
-      if (spec.help.find("{pixels}") != std::string::npos) {
+      if (entry.help.find("{pixels}") != std::string::npos) {
         EXPECT_NE(body.find(std::to_string(kMaxPixels)), std::string::npos) << body;
       }
     }
