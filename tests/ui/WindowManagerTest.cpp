@@ -51,3 +51,23 @@ TEST_F(ProgramTest, WaitingWindowIsMappedCentredByItsFrameAndStaysThere) {
   EXPECT_EQ(frame.x(), screen.x() + (screen.width() - frame.width()) / 2);
   EXPECT_EQ(frame.y(), screen.y() + (screen.height() - frame.height()) / 2);
 }
+
+// A drawing too short to watch hides the window before the window manager
+// has told its frame: the first place is still made by the outer size.
+TEST_F(ProgramTest, WaitingWindowAfterAShortDrawingIsCentredByItsFrame) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X window manager";
+  Application->ShowMainForm();
+  frmMatu->WaitForScreenOnShow(false);
+  frmMatu->show();
+  frmMatu->hide();
+  QTest::qWait(300);
+  frmMatu->WaitForScreenOnShow(true);
+  frmMatu->show();
+  ASSERT_TRUE(frmMatu->windowHandle()->isExposed());
+  QTest::qWait(300);
+  const QRect frame = frmMatu->frameGeometry();
+  ASSERT_NE(frame.size(), frmMatu->size()) << "the window manager drew no frame";
+  const QRect screen = frmMatu->screen()->geometry();
+  EXPECT_EQ(frame.x(), screen.x() + (screen.width() - frame.width()) / 2);
+  EXPECT_EQ(frame.y(), screen.y() + (screen.height() - frame.height()) / 2);
+}
