@@ -71,3 +71,28 @@ TEST_F(ProgramTest, WaitingWindowAfterAShortDrawingIsCentredByItsFrame) {
   EXPECT_EQ(frame.x(), screen.x() + (screen.width() - frame.width()) / 2);
   EXPECT_EQ(frame.y(), screen.y() + (screen.height() - frame.height()) / 2);
 }
+
+// Under a window manager that hands the activation to another window when a
+// window goes: the report gives it back to the controller, and minimising
+// the picture window takes the controller along and brings it back active.
+TEST_F(ProgramTest, TheControllerIsActiveAgainAfterTheReportAndAfterMinimising) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X window manager";
+  Application->ShowMainForm();
+  const auto active = [] { return frmDialog->isActiveWindow(); };
+  frmDialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor(active, 3000));
+  SetGridText(4, 1, "abc");
+  ASSERT_EQ(ErrorBoxes([] { frmDialog->btnDraw->click(); }).size(), 1u);
+  EXPECT_TRUE(QTest::qWaitFor(active, 3000));
+  QTest::qWait(300);  // the window manager's fallback, had it come late
+  EXPECT_TRUE(active());
+
+  frmMain->showMinimized();
+  EXPECT_TRUE(QTest::qWaitFor([] { return !frmDialog->isVisible(); }, 3000));
+  frmMain->showNormal();
+  frmMain->activateWindow();  // as the task bar restores it
+  EXPECT_TRUE(QTest::qWaitFor([] { return frmDialog->isVisible(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor(active, 3000));
+  QTest::qWait(300);
+  EXPECT_TRUE(active());
+}
