@@ -38,11 +38,11 @@ void TfrmMatu::Centre(const QSize& outer, const QPoint& clientOffset) {
 }
 
 void TfrmMatu::showEvent(QShowEvent* event) {
-  // Centred on the screen the first time, by the frame the window manager
-  // will give it; later showings keep the place.
+  // Centred on the screen by the frame the window manager will give it, until
+  // a showing has put it there; later showings keep the place.
   if (!placed_) {
-    placed_ = true;
     const QMargins frame = RequestFrameExtents(this);
+    frameTold_ = !frame.isNull();
     // Qt places a window by its frame once it knows the frame, until then by
     // its client area.
     const bool placedByFrame = frameGeometry().size() != size();
@@ -53,9 +53,14 @@ void TfrmMatu::showEvent(QShowEvent* event) {
 
 void TfrmMatu::setVisible(bool visible) {
   TForm::setVisible(visible);
+  if (!visible || placed_) return;
+  const QSize outer = frameGeometry().size();
+  // Hidden again before the window manager framed it (a drawing too short to
+  // wait for the screen): Qt's idea of its place is no longer where it was
+  // put, so the next showing centres it again.
+  if (outer == size() && frameTold_) return;
+  placed_ = true;
   // A window manager that told nothing of the frame before the mapping: the
-  // first place is made again by the outer size, once it is known.
-  if (!visible || firstShown_) return;
-  firstShown_ = true;
-  if (frameGeometry().size() != centredOuter_) Centre(frameGeometry().size(), QPoint());
+  // place is made again by the outer size, once it is known.
+  if (outer != centredOuter_) Centre(outer, QPoint());
 }

@@ -30,9 +30,9 @@ class TfrmMatu : public TForm {
   // screen; Qt is given the place of the client area, at clientOffset in it.
   void Centre(const QSize& outer, const QPoint& clientOffset);
 
-  bool placed_ = false;
-  bool firstShown_ = false;
-  QSize centredOuter_;  // the outer size the place was made for
+  bool placed_ = false;     // the place is final: later showings keep it
+  bool frameTold_ = false;  // the window manager told the frame before the mapping
+  QSize centredOuter_;      // the outer size the place was made for
 };
 
 extern TfrmMatu* frmMatu;

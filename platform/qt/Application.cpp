@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <fontconfig/fontconfig.h>
 
@@ -18,6 +19,10 @@
 TApplication* Application = nullptr;
 
 namespace {
+
+// How long after restoring the application the main window's activation is
+// handed on to the window that was active before.
+constexpr int kReactivateMs = 1000;
 
 constexpr const char* kFormFamily = "ＭＳ Ｐゴシック";
 constexpr const char* kFormFamilyHere = "IPAPGothic";
@@ -122,6 +127,8 @@ void TApplication::Initialize() {
 
 void TApplication::ShowMainForm() {
   if (!mainForm_) return;
+  // Its closing and its minimising are the application's.
+  mainForm_->installEventFilter(this);
   mainForm_->show();
   mainForm_->activateWindow();
   // Without a window manager nothing keeps the stay-on-top windows above the
@@ -138,13 +145,14 @@ void TApplication::ShowMainForm() {
 
 void TApplication::Run() {
   if (!mainForm_) return;
-  mainForm_->installEventFilter(this);
   ShowMainForm();
   exec();
   DestroyForms();
 }
 
 void TApplication::DestroyForms() {
+  activated_.clear();
+  minimised_ = false;
   for (const FormEntry& entry : forms_) entry.form->hide();
   while (!forms_.empty()) {
     const FormEntry entry = forms_.back();
@@ -159,18 +167,63 @@ void TApplication::DestroyForms() {
 bool TApplication::eventFilter(QObject* watched, QEvent* event) {
   // exit, not quit: quit asks every window to close, and the controller refuses.
   if (watched == mainForm_ && event->type() == QEvent::Close) exit(0);
+  if (watched == mainForm_ && event->type() == QEvent::WindowStateChange) MainFormStateChanged();
   return QApplication::eventFilter(watched, event);
+}
+
+void TApplication::MainFormStateChanged() {
+  const bool minimised = mainForm_->isMinimized();
+  if (minimised == minimised_) return;
+  minimised_ = minimised;
+  // The window active before is active again after the restoring.
+  if (minimised) activeWhenMinimised_ = ActiveForm();
+  for (const FormEntry& entry : forms_) {
+    if (entry.form == mainForm_) continue;
+    if (minimised)
+      entry.form->HideWithApplication();
+    else
+      entry.form->ShowWithApplication();
+  }
+  if (minimised || !activeWhenMinimised_ || activeWhenMinimised_ == mainForm_) return;
+  GiveActivationBack(activeWhenMinimised_);
+  // The restoring activates the main window too, before or after this; that
+  // activation is handed on once, if it comes within a moment.
+  reactivate_ = activeWhenMinimised_;
+  QTimer::singleShot(kReactivateMs, this, [this] { reactivate_ = nullptr; });
+}
+
+void TApplication::Activated(QWidget* window) {
+  std::erase_if(activated_, [window](const QPointer<QWidget>& w) { return !w || w == window; });
+  activated_.push_back(window);
+}
+
+QWidget* TApplication::ActiveForm() const {
+  for (auto it = activated_.rbegin(); it != activated_.rend(); ++it)
+    if (*it && (*it)->isVisible()) return *it;
+  return nullptr;
+}
+
+void TApplication::GiveActivationBack(QWidget* window) {
+  if (!window || !window->isVisible()) return;
+  // The window manager's answer comes later; what the program opens next
+  // belongs to this window already.
+  Activated(window);
+  window->raise();
+  window->activateWindow();
 }
 
 void TApplication::ShowException(const std::exception& e) {
   // Message() keeps a quoted text whole; what() ends at a NUL byte in it.
   const auto* own = dynamic_cast<const Exception*>(&e);
   const std::string message = own ? own->Message() : e.what();
+  const QPointer<QWidget> owner = ActiveForm();
   QMessageBox box(QMessageBox::Critical, title_, QString::fromStdString(ShownMessage(message)),
-                  QMessageBox::Ok);
+                  QMessageBox::Ok, owner);
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  PrepareApplicationDialog(&box, false);
   box.exec();
+  GiveActivationBack(owner);
 }
 
 void TApplication::HandleException(std::exception_ptr e) {
@@ -184,6 +237,16 @@ void TApplication::HandleException(std::exception_ptr e) {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+  if (event->type() == QEvent::WindowActivate)
+    if (auto* form = qobject_cast<TForm*>(receiver)) {
+      if (form == mainForm_ && reactivate_) {
+        const QPointer<QWidget> window = reactivate_;
+        reactivate_ = nullptr;
+        QMetaObject::invokeMethod(
+            this, [this, window] { GiveActivationBack(window); }, Qt::QueuedConnection);
+      }
+      Activated(form);
+    }
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {

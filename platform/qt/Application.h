@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QPointer>
 #include <QString>
 #include <QTranslator>
 
@@ -53,7 +54,14 @@ class TApplication : public QApplication {
   void ShowMainForm();
   void DestroyForms();
 
-  // The error report: a modal box over all windows with the message.
+  // The window last activated that is still on the screen, or none.
+  QWidget* ActiveForm() const;
+  // Gives the activation back to a window of the program (see Form.h), which
+  // is the active one from now on.
+  void GiveActivationBack(QWidget* window);
+
+  // The error report: a modal box over all windows with the message, owned
+  // by the active window, which has the activation back once it is closed.
   void ShowException(const std::exception& e);
   void HandleException(std::exception_ptr e);
 
@@ -69,10 +77,20 @@ class TApplication : public QApplication {
     std::function<void()> forget;
   };
 
+  // Minimising the main window minimises the application: the other windows
+  // are hidden with it and shown again when it is restored.
+  void MainFormStateChanged();
+
   QString title_;
   QTranslator translator_;
   std::vector<FormEntry> forms_;
   TForm* mainForm_ = nullptr;
+  // The program's windows by activation, the last activated last.
+  std::vector<QPointer<QWidget>> activated_;
+  void Activated(QWidget* window);
+  bool minimised_ = false;
+  QPointer<QWidget> activeWhenMinimised_;
+  QPointer<QWidget> reactivate_;
 };
 
 extern TApplication* Application;

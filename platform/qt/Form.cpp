@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QShowEvent>
 #include <QThread>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "platform/qt/Accessibility.h"
 #include "platform/qt/Application.h"
@@ -23,6 +26,27 @@ void TForm::Created(bool visible) {
 void TForm::SetClientBounds(int left, int top, int width, int height) {
   resize(width, height);
   move(left, top);
+  designed_ = true;
+}
+
+QPoint KeptOnScreen(const QPoint& designed, const QSize& outer, const QRect& area) {
+  const auto keep = [](int place, int size, int first, int extent) {
+    return std::max(std::min(place, first + extent - size), first);
+  };
+  return {keep(designed.x(), outer.width(), area.x(), area.width()),
+          keep(designed.y(), outer.height(), area.y(), area.height())};
+}
+
+void TForm::KeepOnScreen() {
+  designed_ = false;
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  // The frame the window manager will give, else the one the window system
+  // knows already.
+  QMargins frame = RequestFrameExtents(this);
+  if (frame.isNull()) frame = windowHandle()->frameMargins();
+  const QPoint place = KeptOnScreen(pos(), size().grownBy(frame), screen->availableGeometry());
+  if (place != pos()) move(place);
 }
 
 void TForm::BeforeDestruction() {
@@ -35,23 +59,45 @@ constexpr int kMaxExposeWaitMs = 300;
 
 void TForm::PrepareMapping() {
   TForm* main = Application ? Application->MainForm() : nullptr;
-  if (!main || main == this) return;
-  main->create();
-  create();
-  windowHandle()->setTransientParent(main->windowHandle());
-  if (dialogFrame_ != Frame::Sizeable) RequestDialogFrame(this, dialogFrame_ == Frame::DialogClose);
-  RequestSkipTaskbar(this);
+  if (main && main != this) {
+    main->create();
+    create();
+    windowHandle()->setTransientParent(main->windowHandle());
+    if (dialogFrame_ != Frame::Sizeable)
+      RequestDialogFrame(this, dialogFrame_ == Frame::DialogClose);
+    RequestSkipTaskbar(this);
+  }
+  // The frame the window manager tells depends on the requests above.
+  if (designed_) KeepOnScreen();
 }
 
 void TForm::Remap() {
   if (!isVisible()) return;
-  remapping_ = true;
+  quiet_ = true;
   QWidget::setVisible(false);
   setVisible(true);
-  remapping_ = false;
+  quiet_ = false;
+}
+
+void TForm::HideWithApplication() {
+  if (!isVisible()) return;
+  quiet_ = true;
+  hide();
+  quiet_ = false;
+  hiddenWithApplication_ = true;
+}
+
+void TForm::ShowWithApplication() {
+  if (!hiddenWithApplication_) return;
+  hiddenWithApplication_ = false;
+  quiet_ = true;
+  show();
+  quiet_ = false;
+  raise();
 }
 
 void TForm::setVisible(bool visible) {
+  if (!quiet_) hiddenWithApplication_ = false;
   if (visible && !isVisible()) PrepareMapping();
   QWidget::setVisible(visible);
   if (!visible || !exposeOnShow_ || !windowHandle()) return;
@@ -66,5 +112,17 @@ void TForm::setVisible(bool visible) {
 
 void TForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (OnShow && !event->spontaneous() && !remapping_) Dispatch(OnShow);
+  if (OnShow && !event->spontaneous() && !quiet_) Dispatch(OnShow);
+}
+
+void PrepareApplicationDialog(QWidget* dialog, bool sizeable) {
+  dialog->winId();  // the native window, for the requests
+  if (QWidget* owner = dialog->parentWidget())
+    dialog->windowHandle()->setTransientParent(owner->window()->windowHandle());
+  RequestDialogFrame(dialog, true, sizeable);
+  RequestSkipTaskbar(dialog);
+}
+
+void GiveActivationBack(QWidget* window) {
+  if (Application) Application->GiveActivationBack(window);
 }

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "platform/qt/Form.h"
+
 namespace {
 constexpr int kPreviewWidth = 160;
 constexpr int kPreviewHeight = 120;
@@ -77,7 +79,10 @@ bool TSavePictureDialog::Execute() {
   // The remembered file is the current one until another is picked.
   if (!FileName.isEmpty()) preview->ShowFile(FileName);
 
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  PrepareApplicationDialog(&dialog, true);
+  const bool confirmed = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  GiveActivationBack(owner_);
+  if (!confirmed) return false;
   FileName = dialog.selectedFiles().constFirst();
   // Qt names the selected filter by its shown text or by its whole entry.
   const QString selected = dialog.selectedNameFilter();

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +19,11 @@ namespace {
 // The Motif window manager hints, as window managers read them.
 constexpr std::uint32_t kHintsFunctions = 1u << 0;
 constexpr std::uint32_t kHintsDecorations = 1u << 1;
+constexpr std::uint32_t kFuncResize = 1u << 1;
 constexpr std::uint32_t kFuncMove = 1u << 2;
 constexpr std::uint32_t kFuncClose = 1u << 5;
 constexpr std::uint32_t kDecorBorder = 1u << 1;
+constexpr std::uint32_t kDecorResizeHandle = 1u << 2;
 constexpr std::uint32_t kDecorTitle = 1u << 3;
 
 xcb_connection_t* Connection() {
@@ -64,14 +67,15 @@ std::vector<std::uint32_t> Property(xcb_connection_t* c, xcb_window_t window, xc
 
 }  // namespace
 
-void RequestDialogFrame(QWidget* window, bool closeButton) {
+void RequestDialogFrame(QWidget* window, bool closeButton, bool sizeable) {
   xcb_connection_t* c = Connection();
   if (!c) return;
   const xcb_atom_t hints = Atom(c, "_MOTIF_WM_HINTS");
   // flags, functions, decorations, input mode, status
-  const std::uint32_t value[5] = {kHintsFunctions | kHintsDecorations,
-                                  kFuncMove | (closeButton ? kFuncClose : 0u),
-                                  kDecorBorder | kDecorTitle, 0, 0};
+  const std::uint32_t value[5] = {
+      kHintsFunctions | kHintsDecorations,
+      kFuncMove | (closeButton ? kFuncClose : 0u) | (sizeable ? kFuncResize : 0u),
+      kDecorBorder | kDecorTitle | (sizeable ? kDecorResizeHandle : 0u), 0, 0};
   const xcb_window_t id = xcb_window_t(window->winId());
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, hints, hints, 32, 5, value);
   // Some window managers (openbox) keep every title-bar button against the
@@ -126,7 +130,13 @@ QMargins RequestFrameExtents(QWidget* window) {
   constexpr int kWaitMs = 50;
   for (int waited = 0; waited < kWaitMs; ++waited) {
     const std::vector<std::uint32_t> e = Property(c, id, extents, XCB_ATOM_CARDINAL);
-    if (e.size() == 4) return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
+    if (e.size() == 4) {
+      // In the window's own pixels, rounded up: at a scale factor a frame is
+      // never taken for narrower than it is.
+      const qreal ratio = window->devicePixelRatioF();
+      const auto scaled = [ratio](std::uint32_t side) { return int(std::ceil(side / ratio)); };
+      return QMargins(scaled(e[0]), scaled(e[2]), scaled(e[1]), scaled(e[3]));
+    }
     usleep(1000);
   }
   return {};

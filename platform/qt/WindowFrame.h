@@ -7,15 +7,17 @@
 // mapped; on other window systems they do nothing.
 
 // A dialog frame: border and title bar, no window menu, no minimise or
-// maximise button; the window can be moved, and closed where it has a close
-// button. Asked for through the Motif hints, and by the window type of a
-// toolbar for window managers that draw every button against those hints.
-void RequestDialogFrame(QWidget* window, bool closeButton);
+// maximise button; the window can be moved, resized where it is sizeable, and
+// closed where it has a close button. Asked for through the Motif hints, and
+// by the window type of a toolbar for window managers that draw every button
+// against those hints.
+void RequestDialogFrame(QWidget* window, bool closeButton, bool sizeable = false);
 
 // Leaves the window out of the task bar.
 void RequestSkipTaskbar(QWidget* window);
 
 // Asks the window manager for the frame it will give the window, which is
 // not yet mapped, and waits a moment for the answer: the frame's width on
-// each side, or none where the window manager does not tell.
+// each side in the window's pixels, or none where the window manager does not
+// tell.
 QMargins RequestFrameExtents(QWidget* window);

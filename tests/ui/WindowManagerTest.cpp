@@ -51,3 +51,48 @@ TEST_F(ProgramTest, WaitingWindowIsMappedCentredByItsFrameAndStaysThere) {
   EXPECT_EQ(frame.x(), screen.x() + (screen.width() - frame.width()) / 2);
   EXPECT_EQ(frame.y(), screen.y() + (screen.height() - frame.height()) / 2);
 }
+
+// A drawing too short to watch hides the window before the window manager
+// has told its frame: the first place is still made by the outer size.
+TEST_F(ProgramTest, WaitingWindowAfterAShortDrawingIsCentredByItsFrame) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X window manager";
+  Application->ShowMainForm();
+  frmMatu->WaitForScreenOnShow(false);
+  frmMatu->show();
+  frmMatu->hide();
+  QTest::qWait(300);
+  frmMatu->WaitForScreenOnShow(true);
+  frmMatu->show();
+  ASSERT_TRUE(frmMatu->windowHandle()->isExposed());
+  QTest::qWait(300);
+  const QRect frame = frmMatu->frameGeometry();
+  ASSERT_NE(frame.size(), frmMatu->size()) << "the window manager drew no frame";
+  const QRect screen = frmMatu->screen()->geometry();
+  EXPECT_EQ(frame.x(), screen.x() + (screen.width() - frame.width()) / 2);
+  EXPECT_EQ(frame.y(), screen.y() + (screen.height() - frame.height()) / 2);
+}
+
+// Under a window manager that hands the activation to another window when a
+// window goes: the report gives it back to the controller, and minimising
+// the picture window takes the controller along and brings it back active.
+TEST_F(ProgramTest, TheControllerIsActiveAgainAfterTheReportAndAfterMinimising) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X window manager";
+  Application->ShowMainForm();
+  const auto active = [] { return frmDialog->isActiveWindow(); };
+  frmDialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor(active, 3000));
+  SetGridText(4, 1, "abc");
+  ASSERT_EQ(ErrorBoxes([] { frmDialog->btnDraw->click(); }).size(), 1u);
+  EXPECT_TRUE(QTest::qWaitFor(active, 3000));
+  QTest::qWait(300);  // the window manager's fallback, had it come late
+  EXPECT_TRUE(active());
+
+  frmMain->showMinimized();
+  EXPECT_TRUE(QTest::qWaitFor([] { return !frmDialog->isVisible(); }, 3000));
+  frmMain->showNormal();
+  frmMain->activateWindow();  // as the task bar restores it
+  EXPECT_TRUE(QTest::qWaitFor([] { return frmDialog->isVisible(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor(active, 3000));
+  QTest::qWait(300);
+  EXPECT_TRUE(active());
+}
