@@ -111,8 +111,8 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
     return std::nullopt;
   };
   const auto notNumber = [&] {
-    return entry.Long() + " takes a whole number from " + std::to_string(entry.bounds->min) + " to " +
-           std::to_string(entry.bounds->max) + ", not '" + v + "'";
+    return entry.Long() + " takes a whole number from " + std::to_string(entry.bounds->min) +
+           " to " + std::to_string(entry.bounds->max) + ", not '" + v + "'";
   };
   switch (entry.id) {
     case TRenderOption::Output:

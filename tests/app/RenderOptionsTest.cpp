@@ -178,9 +178,9 @@ TEST(RenderOptions, TheManPageAgreesWithTheTable) {
       if (OptionsNamed(tag) != own) continue;
       ++found;
       if (entry.bounds) {
-        EXPECT_NE(
-            body.find(std::to_string(entry.bounds->min) + " to " + std::to_string(entry.bounds->max)),
-            std::string::npos)
+        EXPECT_NE(body.find(std::to_string(entry.bounds->min) + " to " +
+                            std::to_string(entry.bounds->max)),
+                  std::string::npos)
             << body;
       }
       if (entry.help.find("{pixels}") != std::string::npos) {

@@ -73,9 +73,9 @@ TEST_F(ProgramTest, DialogsBelongToTheControllerAndGiveItTheActivationBack) {
                                          frmDialog->windowHandle());
     EXPECT_EQ(owners, expected);
     EXPECT_TRUE(QTest::qWaitFor([] { return frmDialog->isActiveWindow(); }, 2000))
-        << "active: " << (QApplication::activeWindow()
-                              ? QApplication::activeWindow()->objectName().toStdString()
-                              : "none");
+        << "active: "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
+                                         : "none");
   }
 }
 
@@ -124,11 +124,11 @@ TEST(KeptOnScreen, TheDesignedPlaceWhereTheWindowFitsElseMovedInJustEnough) {
       {{234, 169}, {317, 343}, {234, 169}},  // ends on the last row: fits
       {{234, 169}, {317, 344}, {234, 168}},  // one row past the bottom
       {{234, 169}, {317, 451}, {234, 61}},
-      {{251, 75}, {389, 425}, {251, 75}},   // ends on the last column: fits
-      {{251, 75}, {390, 425}, {250, 75}},   // one column past the right
-      {{251, 75}, {642, 425}, {0, 75}},     // wider than the screen: at its left
-      {{251, 75}, {700, 600}, {0, 0}},      // larger both ways
-      {{-20, -5}, {100, 100}, {0, 0}},      // before the left and top
+      {{251, 75}, {389, 425}, {251, 75}},  // ends on the last column: fits
+      {{251, 75}, {390, 425}, {250, 75}},  // one column past the right
+      {{251, 75}, {642, 425}, {0, 75}},    // wider than the screen: at its left
+      {{251, 75}, {700, 600}, {0, 0}},     // larger both ways
+      {{-20, -5}, {100, 100}, {0, 0}},     // before the left and top
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KeptOnScreen(c.designed, c.outer, area), c.kept)
