@@ -78,6 +78,9 @@ TEST_F(ProgramTest, WaitingWindowAfterAShortDrawingIsCentredByItsFrame) {
 TEST_F(ProgramTest, TheControllerIsActiveAgainAfterTheReportAndAfterMinimising) {
   if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X window manager";
   Application->ShowMainForm();
+  // The picture window's own activation first, which could otherwise come
+  // after the controller's.
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmMain->isActiveWindow(); }, 3000));
   const auto active = [] { return frmDialog->isActiveWindow(); };
   frmDialog->activateWindow();
   ASSERT_TRUE(QTest::qWaitFor(active, 3000));
