@@ -54,6 +54,9 @@ TEST_F(ProgramTest, GridRowsAndValueCellsAreNamedByTheirLabels) {
     const QList<QAccessibleInterface*> headers = value->tableCellInterface()->rowHeaderCells();
     ASSERT_EQ(headers.size(), 1);
     EXPECT_EQ(headers[0]->text(QAccessible::Name), label);
+    // Qt makes the header cells anew for the caller and keeps none: handed
+    // to its cache, they go with it.
+    QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(headers[0]));
     EXPECT_EQ(table->rowDescription(row), label);
   }
   // The names follow the table's texts.
