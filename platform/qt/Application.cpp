@@ -21,8 +21,9 @@ TApplication* Application = nullptr;
 namespace {
 
 // How long after restoring the application the main window's activation is
-// handed on to the window that was active before.
-constexpr int kReactivateMs = 1000;
+// handed on to the window that was active before, unless the user clicks or
+// types first: long enough for a window manager on a busy machine.
+constexpr int kReactivateMs = 5000;
 
 constexpr const char* kFormFamily = "ＭＳ Ｐゴシック";
 constexpr const char* kFormFamilyHere = "IPAPGothic";
@@ -187,9 +188,12 @@ void TApplication::MainFormStateChanged() {
   if (minimised || !activeWhenMinimised_ || activeWhenMinimised_ == mainForm_) return;
   GiveActivationBack(activeWhenMinimised_);
   // The restoring activates the main window too, before or after this; that
-  // activation is handed on once, if it comes within a moment.
+  // activation is handed on once, if it comes within a moment and before the
+  // user clicks or types.
   reactivate_ = activeWhenMinimised_;
-  QTimer::singleShot(kReactivateMs, this, [this] { reactivate_ = nullptr; });
+  QTimer::singleShot(kReactivateMs, this, [this, restoring = ++restorings_] {
+    if (restoring == restorings_) reactivate_ = nullptr;
+  });
 }
 
 void TApplication::Activated(QWidget* window) {
@@ -237,6 +241,10 @@ void TApplication::HandleException(std::exception_ptr e) {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+  // A click or a key of the user's own decides where the activation goes.
+  if (reactivate_ &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+    reactivate_ = nullptr;
   if (event->type() == QEvent::WindowActivate)
     if (auto* form = qobject_cast<TForm*>(receiver)) {
       if (form == mainForm_ && reactivate_) {

@@ -91,6 +91,7 @@ class TApplication : public QApplication {
   bool minimised_ = false;
   QPointer<QWidget> activeWhenMinimised_;
   QPointer<QWidget> reactivate_;
+  int restorings_ = 0;  // the last restoring's number, for its time limit
 };
 
 extern TApplication* Application;
