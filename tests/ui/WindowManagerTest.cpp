@@ -28,6 +28,15 @@ class TFirstExposure : public QObject {
   QWidget* window_;
 };
 
+// The window's outer frame, the window manager's, centred on its screen.
+void ExpectCentredByItsFrame(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  ASSERT_NE(frame.size(), window.size()) << "the window manager drew no frame";
+  const QRect screen = window.screen()->geometry();
+  EXPECT_EQ(frame.x(), screen.x() + (screen.width() - frame.width()) / 2);
+  EXPECT_EQ(frame.y(), screen.y() + (screen.height() - frame.height()) / 2);
+}
+
 }  // namespace
 
 TEST_F(ProgramTest, WaitingWindowIsMappedCentredByItsFrameAndStaysThere) {
@@ -45,11 +54,7 @@ TEST_F(ProgramTest, WaitingWindowIsMappedCentredByItsFrameAndStaysThere) {
   // the windows below until a long drawing ends.
   ASSERT_TRUE(first.geometry.has_value());
   EXPECT_EQ(frmMatu->geometry(), *first.geometry);
-  const QRect frame = frmMatu->frameGeometry();
-  ASSERT_NE(frame.size(), frmMatu->size()) << "the window manager drew no frame";
-  const QRect screen = frmMatu->screen()->geometry();
-  EXPECT_EQ(frame.x(), screen.x() + (screen.width() - frame.width()) / 2);
-  EXPECT_EQ(frame.y(), screen.y() + (screen.height() - frame.height()) / 2);
+  ExpectCentredByItsFrame(*frmMatu);
 }
 
 // A drawing too short to watch hides the window before the window manager
@@ -65,11 +70,7 @@ TEST_F(ProgramTest, WaitingWindowAfterAShortDrawingIsCentredByItsFrame) {
   frmMatu->show();
   ASSERT_TRUE(frmMatu->windowHandle()->isExposed());
   QTest::qWait(300);
-  const QRect frame = frmMatu->frameGeometry();
-  ASSERT_NE(frame.size(), frmMatu->size()) << "the window manager drew no frame";
-  const QRect screen = frmMatu->screen()->geometry();
-  EXPECT_EQ(frame.x(), screen.x() + (screen.width() - frame.width()) / 2);
-  EXPECT_EQ(frame.y(), screen.y() + (screen.height() - frame.height()) / 2);
+  ExpectCentredByItsFrame(*frmMatu);
 }
 
 // Under a window manager that hands the activation to another window when a
