@@ -49,8 +49,7 @@ long double TraceBytes(const WarpParameters& p, const WarpWork& work) {
 }
 
 TDrawingWork Work(const WarpParameters& p, int width, int height) {
-  CheckWarpParameters(p, width, height);
-  const WarpWork work = EstimateWarpWork(p, width, height);
+  const WarpWork work = CheckWarpParameters(p, width, height);
   return {work.cost, work.spans, TraceBytes(p, work)};
 }
 

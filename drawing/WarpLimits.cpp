@@ -219,7 +219,7 @@ std::string WarpTooSlowMessage() {
          Label(4) + " の絶対値を大きくしてください）";
 }
 
-void CheckWarpParameters(const WarpParameters& p, int pictureWidth, int pictureHeight) {
+WarpWork CheckWarpParameters(const WarpParameters& p, int pictureWidth, int pictureHeight) {
   if (p.b < 0) Refuse(Label(1) + " は 0 以上にしてください");
   if (p.d < 0) Refuse(Label(3) + " は 0 以上にしてください");
   if (std::fabs(p.a) > kMaxWarpWidth) Refuse(Label(0) + " は -1e300 から 1e300 までにしてください");
@@ -232,4 +232,5 @@ void CheckWarpParameters(const WarpParameters& p, int pictureWidth, int pictureH
     Refuse(WarpTooSlowMessage());
   if (std::max(pictureWidth, pictureHeight) / 2 + work.maxRadius >= kMaxCoordinate)
     Refuse(Label(4) + " の絶対値が大きすぎます（リングが座標の範囲を超えます）");
+  return work;
 }

@@ -45,6 +45,7 @@ std::string WarpTooSlowMessage();
 
 // Raises EParameterError for minimum widths summing to 0 or less, negative
 // random ranges, a speed from -1 to 1, widths or speeds so large that angles
-// or points leave their range, and work beyond the bounds above.
-void CheckWarpParameters(const WarpParameters& p, int pictureWidth = WarpWidth,
-                         int pictureHeight = WarpHeight);
+// or points leave their range, and work beyond the bounds above. Returns the
+// work it checked (EstimateWarpWork).
+WarpWork CheckWarpParameters(const WarpParameters& p, int pictureWidth = WarpWidth,
+                             int pictureHeight = WarpHeight);
