@@ -242,8 +242,10 @@ void TApplication::HandleException(std::exception_ptr e) {
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   // A click or a key of the user's own decides where the activation goes.
-  if (reactivate_ &&
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+  // (The event's type first: the destructor still sends events once the
+  // members are gone.)
+  if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) &&
+      reactivate_)
     reactivate_ = nullptr;
   if (event->type() == QEvent::WindowActivate)
     if (auto* form = qobject_cast<TForm*>(receiver)) {

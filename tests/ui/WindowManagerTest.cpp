@@ -1,10 +1,14 @@
 // The windows under a real X window manager: run by check-displays.sh on Xvfb
 // with openbox, skipped on any other platform.
+#include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <optional>
 
 #include "tests/ui/ProgramFixture.h"
@@ -27,6 +31,29 @@ class TFirstExposure : public QObject {
  private:
   QWidget* window_;
 };
+
+// What a task bar does when its entry is clicked: it asks the window manager
+// to activate the window, which brings a minimised one back first.
+void RestoreAsATaskBarDoes(const QWidget& window) {
+  xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  const char name[] = "_NET_ACTIVE_WINDOW";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+  ASSERT_NE(atom, nullptr);
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = static_cast<xcb_window_t>(window.winId());
+  message.type = atom->atom;
+  message.data.data32[0] = 2;  // the request comes from a pager or task bar
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  std::free(atom);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_send_event(c, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
+}
 
 // The window's outer frame, the window manager's, centred on its screen.
 void ExpectCentredByItsFrame(const QWidget& window) {
@@ -93,8 +120,7 @@ TEST_F(ProgramTest, TheControllerIsActiveAgainAfterTheReportAndAfterMinimising) 
 
   frmMain->showMinimized();
   EXPECT_TRUE(QTest::qWaitFor([] { return !frmDialog->isVisible(); }, 3000));
-  frmMain->showNormal();
-  frmMain->activateWindow();  // as the task bar restores it
+  RestoreAsATaskBarDoes(*frmMain);
   EXPECT_TRUE(QTest::qWaitFor([] { return frmDialog->isVisible(); }, 3000));
   EXPECT_TRUE(QTest::qWaitFor(active, 3000));
   QTest::qWait(300);
