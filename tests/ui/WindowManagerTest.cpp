@@ -120,6 +120,8 @@ TEST_F(ProgramTest, TheControllerIsActiveAgainAfterTheReportAndAfterMinimising) 
 
   frmMain->showMinimized();
   EXPECT_TRUE(QTest::qWaitFor([] { return !frmDialog->isVisible(); }, 3000));
+  // Iconified by the window manager too, before the task bar asks it back.
+  EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain->windowHandle()->isExposed(); }, 3000));
   RestoreAsATaskBarDoes(*frmMain);
   EXPECT_TRUE(QTest::qWaitFor([] { return frmDialog->isVisible(); }, 3000));
   EXPECT_TRUE(QTest::qWaitFor(active, 3000));

@@ -96,14 +96,27 @@ x11 | wm)
   # Each mode from a number of its own, as ctest runs them side by side and
   # two could otherwise take the same free number at once.
   if [ "$mode" = wm ]; then n=$(free_display 60); else n=$(free_display 50); fi
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  export DISPLAY=:$n
+  # Another run may take the same free number at the same moment: then our
+  # server ends at once, and the next number is tried.
+  for attempt in 1 2 3 4 5; do
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    export DISPLAY=:$n
+    for _ in $(seq 300); do
+      xprop -root >/dev/null 2>&1 || ! kill -0 "$xvfb" 2>/dev/null && break
+      sleep 0.1
+    done
+    kill -0 "$xvfb" 2>/dev/null && break
+    n=$(free_display $((n + 1)))
+  done
+  pids+=("$xvfb")
   wait_for xprop -root || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
+  # A busy machine may take its time.
   wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    { echo "FAIL: openbox did not start" >&2; exit 1; }
+    wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    { echo "FAIL: openbox did not start: $(cat "$work/openbox.log")" >&2; exit 1; }
   if [ "$mode" = wm ]; then
     env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program"
     exit
