@@ -35,7 +35,9 @@ constexpr long double kGifBytesPerPixel = 0.018L;
 constexpr long double kGifBytesPerRun = 1.0L;
 constexpr long double kGifSecondsPerCopiedByte = 1.5e-9L;
 constexpr long double kWriteSecondsPerByte = 20e-9L;
-constexpr long double kRecolourSecondsPerPixel = 10e-9L;
+// A BMP's pixel indexed and written back in its chosen colour: 2.8 ns
+// measured at 16384 x 16384 (load average 8 to 10), counted twice.
+constexpr long double kRecolourSecondsPerPixel = 6e-9L;
 
 // The fixed parts of the files: PNG's signature, header, palette chunk's
 // frame and end; GIF's screen, loop extension and trailer, and each frame's
