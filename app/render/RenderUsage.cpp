@@ -88,12 +88,13 @@ constexpr std::array<TOptionEntry, 15> kOptions = {{
      .name = "palette",
      .value = "P",
      .needs = "a palette",
-     .help = "the colours the file shows the rings in: a name, {themes} (default: warp, the "
-             "drawing's own), or colours #rrggbb or named ({colours}) separated by ','; two "
+     .help = "the colours the file shows the rings in: a name ({themes}; default: warp, the "
+             "drawing's own red and green), or colours #rrggbb or named ({colours}) separated by "
+             "','; two "
              "colours make two ramps of 16, each from its darkest shade to the full colour as "
              "warp's red and green; 4, 8 or 16 colours are taken in pairs as the first and last "
-             "shades of 2, 4 or 8 ramps of equal length; 32 are the colour table itself; GIF "
-             "frames travel along it",
+             "shades of 2, 4 or 8 ramps of equal length; 32 are the colour table itself; other "
+             "counts are refused",
      .examples = "soramika-render --palette hyperspace -o blue.png\n"
                  "soramika-render --palette '#ff8000,gold' -o mine.gif\n"
                  "soramika-render --palette navy,cyan,cyan,white -o ice.png"},
