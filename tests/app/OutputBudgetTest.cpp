@@ -199,6 +199,16 @@ TEST_F(OutputBudgetTest, ChosenColoursAreCounted) {
       EstimateOutputCost(work, TPictureFormat::Bmp, 640, 400, 1, 33, true);
   EXPECT_EQ(recoloured.bytes, bmp.bytes);
   EXPECT_GT(recoloured.encodeSeconds, bmp.encodeSeconds + 640 * 400 * 2e-9L);
+  // The renderer counts it: the last BMP accepted in the warp's own colours
+  // is refused in others, which the defaults pass at any size.
+  const std::string step = "0.04631416441560804";
+  const std::vector<std::string> last = {"--size", "4096x4096", "-o", Path("x.bmp"), "--",
+                                         step,     "0",         step, "0",           "167"};
+  EXPECT_EQ(Decision(last), "");
+  std::vector<std::string> chosen = {"--palette", "fire"};
+  chosen.insert(chosen.end(), last.begin(), last.end());
+  EXPECT_EQ(Decision(chosen).rfind(kTooSlow, 0), 0u);
+  EXPECT_EQ(Decision({"--palette", "fire", "--size", "16384x16384", "-o", Path("x.bmp")}), "");
   for (const char* size : {"1x1", "3x2", "640x400"}) {
     SCOPED_TRACE(size);
     ASSERT_EQ(

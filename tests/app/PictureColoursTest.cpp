@@ -88,6 +88,15 @@ TEST(PictureColours, MoreColoursAreTheRampsEnds) {
   EXPECT_EQ((*four)[15], Rgb(0xF0F0F0));
   EXPECT_EQ((*four)[16], Rgb(0xFF0000));
   EXPECT_EQ((*four)[31], Rgb(0x0000FF));
+  // Between the ends the shades are rounded to the nearest: 10 k / 15 from
+  // 0 to 10 over 16 shades, 0.67 at k = 1, 1.33 at k = 2, 5.33 at k = 8.
+  const auto rounded =
+      MakeColourTable(std::vector{Rgb(0x000000), Rgb(0x0A0A0A), Rgb(0x0A0A0A), Rgb(0x000000)}, 32);
+  ASSERT_TRUE(rounded);
+  EXPECT_EQ((*rounded)[1], Rgb(0x010101));
+  EXPECT_EQ((*rounded)[2], Rgb(0x010101));
+  EXPECT_EQ((*rounded)[8], Rgb(0x050505));
+  EXPECT_EQ((*rounded)[17], Rgb(0x090909));
   const auto sixteen = MakeColourTable(Colours(16), 32);
   ASSERT_TRUE(sixteen);
   EXPECT_EQ((*sixteen)[0], Colours(16)[0]);
