@@ -32,7 +32,7 @@ Rgb RgbOf(TColor c) {
 
 // "#rrggbb" of 0xRRGGBB.
 std::string Hex(std::uint32_t rgb) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb));
   return text;
 }

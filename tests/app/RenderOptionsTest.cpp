@@ -25,7 +25,7 @@ struct ParseCase {
 std::string Many(int n) {
   std::string colours;
   for (int i = 1; i <= n; ++i) {
-    char colour[8];
+    char colour[16];
     std::snprintf(colour, sizeof colour, "#%06x", i);
     colours += (i > 1 ? "," : "") + std::string(colour);
   }
