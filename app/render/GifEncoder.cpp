@@ -112,12 +112,13 @@ void PutLoopForever(GifWriter& gif) {
 }
 
 void PutFrameHeader(GifWriter& gif, const TBitmap& bitmap, int delay,
-                    std::span<const TColor> palette) {
+                    std::span<const TColor> palette, std::optional<int> transparent) {
   GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;
+  // A transparent frame would let the one before show through.
+  control.DisposalMode = transparent ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
   control.UserInputFlag = false;
   control.DelayTime = delay;
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.TransparentColor = transparent ? *transparent : NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   const auto size = EGifGCBToExtension(&control, extension);
   gif.Check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(size), extension));
@@ -130,12 +131,21 @@ void PutFrameHeader(GifWriter& gif, const TBitmap& bitmap, int delay,
 void EncodeGifLoop(const TBitmap& bitmap, std::span<const std::vector<TColor>> framePalettes,
                    int delay, const TByteSink& sink) {
   if (framePalettes.empty()) throw Exception("A GIF animation has at least one frame.");
+  EncodeGifLoop(bitmap, framePalettes[0], framePalettes, delay, std::nullopt, sink);
+}
+
+void EncodeGifLoop(const TBitmap& bitmap, std::span<const TColor> palette,
+                   std::span<const std::vector<TColor>> framePalettes, int delay,
+                   std::optional<int> transparent, const TByteSink& sink) {
+  if (framePalettes.empty()) throw Exception("A GIF animation has at least one frame.");
   // Every frame's table must have the code size the kept blocks were
   // compressed with.
-  for (const std::vector<TColor>& palette : framePalettes)
-    if (palette.size() != framePalettes[0].size())
+  for (const std::vector<TColor>& shown : framePalettes)
+    if (shown.size() != palette.size())
       throw Exception("The frames of a GIF animation have palettes of one size.");
-  const TPaletteIndex index(framePalettes[0]);
+  if (transparent && (*transparent < 0 || static_cast<std::size_t>(*transparent) >= palette.size()))
+    throw Exception("A GIF's transparent index lies inside its palette.");
+  const TPaletteIndex index(palette);
   const int width = bitmap.Width();
   const int frames = static_cast<int>(framePalettes.size());
 
@@ -146,7 +156,7 @@ void EncodeGifLoop(const TBitmap& bitmap, std::span<const std::vector<TColor>> f
 
   // Frame 0 is compressed line by line; its data sub-blocks, as they go out,
   // are kept and carried unchanged by every later frame.
-  PutFrameHeader(gif, bitmap, delay, framePalettes[0]);
+  PutFrameHeader(gif, bitmap, delay, framePalettes[0], transparent);
   std::vector<GifByteType> blocks;
   output.capture = &blocks;
   std::vector<GifPixelType> line(static_cast<std::size_t>(width));
@@ -158,7 +168,7 @@ void EncodeGifLoop(const TBitmap& bitmap, std::span<const std::vector<TColor>> f
   output.capture = nullptr;
 
   for (int k = 1; k < frames; ++k) {
-    PutFrameHeader(gif, bitmap, delay, framePalettes[k]);
+    PutFrameHeader(gif, bitmap, delay, framePalettes[k], transparent);
     // The kept blocks end with the empty block, which closes the image.
     std::size_t at = 0;
     while (at < blocks.size() && blocks[at] != 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,3 +20,12 @@
 // have had part of the file); what the sink raises comes through unchanged.
 void EncodeGifLoop(const TBitmap& bitmap, std::span<const std::vector<TColor>> framePalettes,
                    int delay, const TByteSink& sink);
+
+// The same loop with the pixels indexed by palette, and framePalettes the
+// colours each frame shows by those indices (each as many as palette's);
+// transparent, if given, is the index every frame marks transparent, each
+// frame then cleared before the next. Raises Exception also for a frame's
+// palette of another size or a transparent index outside palette.
+void EncodeGifLoop(const TBitmap& bitmap, std::span<const TColor> palette,
+                   std::span<const std::vector<TColor>> framePalettes, int delay,
+                   std::optional<int> transparent, const TByteSink& sink);

@@ -35,6 +35,9 @@ constexpr long double kGifBytesPerPixel = 0.018L;
 constexpr long double kGifBytesPerRun = 1.0L;
 constexpr long double kGifSecondsPerCopiedByte = 1.5e-9L;
 constexpr long double kWriteSecondsPerByte = 20e-9L;
+// A BMP's pixel indexed and written back in its chosen colour: 2.8 ns
+// measured at 16384 x 16384 (load average 8 to 10), counted twice.
+constexpr long double kRecolourSecondsPerPixel = 6e-9L;
 
 // The fixed parts of the files: PNG's signature, header, palette chunk's
 // frame and end; GIF's screen, loop extension and trailer, and each frame's
@@ -82,7 +85,8 @@ bool FreeSpace(const std::string& name, long double& free, dev_t& device) {
 }  // namespace
 
 OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, int width,
-                              int height, int frames, int paletteSize) {
+                              int height, int frames, int paletteSize, bool recoloured,
+                              bool transparent) {
   OutputCost cost;
   cost.drawSeconds = work.seconds;
   const long double w = width, h = height, pixels = w * h;
@@ -90,6 +94,8 @@ OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, i
     case TPictureFormat::Bmp:
       cost.bytes = 54 + std::ceil(3 * w / 4) * 4 * h;
       cost.encodeSeconds = cost.bytes * kBmpSecondsPerByte;
+      // Each pixel indexed and written back in its chosen colour.
+      if (recoloured) cost.encodeSeconds += pixels * kRecolourSecondsPerPixel;
       break;
     case TPictureFormat::Png: {
       const long double runs = Runs(work, w, h);
@@ -99,6 +105,8 @@ OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, i
       const long double data =
           std::min(stored, kPngBytesPerPixel * pixels + kPngBytesPerRun * runs);
       cost.bytes = kPngFixedBytes + 3 * paletteSize + data * (1 + 12.0L / 8192) + 12;
+      // tRNS: its frame and an alpha for each entry up to the transparent one.
+      if (transparent) cost.bytes += 12 + paletteSize;
       cost.encodeSeconds =
           pixels * (kIndexSecondsPerPixel + kPngSecondsPerPixel) + runs * kPngSecondsPerRun;
       break;
@@ -138,8 +146,10 @@ void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
   const TDrawingWork work = kind.Estimate(grid, options.width, options.height);
   const TPictureFormat format = options.Format();
   const int frames = format == TPictureFormat::Gif ? options.Frames() : 1;
+  const TPictureColours colours = options.Colours();
   const OutputCost cost = EstimateOutputCost(work, format, options.width, options.height, frames,
-                                             static_cast<int>(kind.Palette().size()));
+                                             static_cast<int>(kind.Palette().size()),
+                                             !colours.Own(), colours.Transparent().has_value());
   if (!(cost.Seconds() <= MaxOutputSeconds(kind, format, options.width, options.height, frames)))
     throw EParameterError(kind.TooSlowMessage());
 

@@ -22,9 +22,12 @@ struct OutputCost {
 // The picture's cost in format at width x height, in colours of a palette of
 // paletteSize entries; frames counts for GIF only. The drawing's work sets
 // how busy its rows can be: each run it fills on a row adds at most two
-// colour runs to it.
+// colour runs to it. recoloured: a BMP's pixels are first turned into
+// other colours (--palette, --background); transparent: a PNG's palette
+// has its transparency chunk.
 OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, int width,
-                              int height, int frames, int paletteSize);
+                              int height, int frames, int paletteSize, bool recoloured = false,
+                              bool transparent = false);
 
 // The most one picture of kind may take: twice the estimate for its default
 // values at the same size, format and frames, and at least

@@ -71,7 +71,8 @@ class PngWriter {
 // the indexer's exception leaves between the library's calls, never through
 // them.
 bool WriteImage(png_structp png, png_infop info, const TBitmap& bitmap,
-                std::span<const TColor> palette, const TPaletteIndex& index, std::uint8_t* line) {
+                std::span<const TColor> palette, std::optional<int> transparent,
+                const TPaletteIndex& index, std::uint8_t* line) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_color colors[PNG_MAX_PALETTE_LENGTH];
   const int count = static_cast<int>(palette.size());
@@ -86,6 +87,13 @@ bool WriteImage(png_structp png, png_infop info, const TBitmap& bitmap,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, colors, count);
+  // Entries up to the transparent one: it is clear, those before it opaque.
+  png_byte alpha[PNG_MAX_PALETTE_LENGTH];
+  if (transparent) {
+    std::memset(alpha, 0xFF, sizeof alpha);
+    alpha[*transparent] = 0;
+    png_set_tRNS(png, info, alpha, *transparent + 1, nullptr);
+  }
   // Palette rows compress best unfiltered.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
@@ -100,15 +108,26 @@ bool WriteImage(png_structp png, png_infop info, const TBitmap& bitmap,
 }  // namespace
 
 void EncodePng(const TBitmap& bitmap, std::span<const TColor> palette, const TByteSink& sink) {
+  EncodePng(bitmap, palette, palette, std::nullopt, sink);
+}
+
+void EncodePng(const TBitmap& bitmap, std::span<const TColor> palette,
+               std::span<const TColor> shown, std::optional<int> transparent,
+               const TByteSink& sink) {
   if (palette.empty() || palette.size() > PNG_MAX_PALETTE_LENGTH)
     throw Exception("A PNG palette holds 1 to 256 colours.");
+  if (shown.size() != palette.size())
+    throw Exception("A PNG's shown palette has as many colours as its pixels' palette.");
+  if (transparent && (*transparent < 0 || static_cast<std::size_t>(*transparent) >= shown.size()))
+    throw Exception("A PNG's transparent index lies inside its palette.");
   const TPaletteIndex index(palette);
   std::vector<std::uint8_t> line(static_cast<std::size_t>(bitmap.Width()));
   PngOutput output{&sink, nullptr, {}};
   bool written = false;
   {
     const PngWriter writer(output);
-    written = WriteImage(writer.png(), writer.info(), bitmap, palette, index, line.data());
+    written =
+        WriteImage(writer.png(), writer.info(), bitmap, shown, transparent, index, line.data());
   }
   if (output.failure) std::rethrow_exception(output.failure);
   if (!written) throw Exception(std::string("PNG: ") + output.message + ".");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "platform/Bitmap.h"
@@ -14,3 +15,12 @@
 // library (the sink may then have had part of the file); what the sink
 // raises comes through unchanged.
 void EncodePng(const TBitmap& bitmap, std::span<const TColor> palette, const TByteSink& sink);
+
+// The same pixels, indexed by palette, with shown written as the file's
+// palette (the same number of colours: entry i shows the pixels of
+// palette[i]); transparent, if given, is the index the file marks fully
+// transparent (a tRNS chunk). Raises Exception also for shown of another
+// size or a transparent index outside it.
+void EncodePng(const TBitmap& bitmap, std::span<const TColor> palette,
+               std::span<const TColor> shown, std::optional<int> transparent,
+               const TByteSink& sink);

@@ -45,18 +45,24 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 // A loop's frames a second unless --fps says otherwise.
 constexpr int kDefaultFps = 25;
 
-// The drawn picture in the chosen format, to sink.
-void Encode(const TBitmap& bitmap, const RenderOptions& o, const TByteSink& sink) {
+// The drawn picture in the chosen format and colours, to sink. A BMP in
+// other colours than the type's has its pixels recoloured in place first.
+void Encode(TBitmap& bitmap, const RenderOptions& o, const TPictureColours& colours,
+            const TByteSink& sink) {
   switch (o.Format()) {
     case TPictureFormat::Bmp:
+      if (!colours.Own()) colours.Recolour(bitmap);
       EncodeBmp(bitmap, sink);
       return;
     case TPictureFormat::Png:
-      EncodePng(bitmap, o.Kind().Palette(), sink);
+      EncodePng(bitmap, colours.Pixels(), colours.Shown(), colours.Transparent(), sink);
       return;
     case TPictureFormat::Gif: {
       const int fps = o.fps.value_or(kDefaultFps);
-      EncodeGifLoop(bitmap, o.Kind().LoopPalettes(o.Frames()), (200 + fps) / (2 * fps), sink);
+      std::vector<std::vector<TColor>> frames = o.Kind().LoopPalettes(o.Frames());
+      for (std::vector<TColor>& frame : frames) frame = colours.Shown(frame);
+      EncodeGifLoop(bitmap, colours.Pixels(), frames, (200 + fps) / (2 * fps),
+                    colours.Transparent(), sink);
       return;
     }
   }
@@ -95,7 +101,8 @@ struct TRenderer {
   TRenderer(const RenderOptions& options, std::ostream& err, bool showProgress)
       : drawing(options.Kind().Create(0)),
         grid(2, static_cast<int>(options.Kind().Labels().size())),
-        progress(bar, err, showProgress) {
+        progress(bar, err, showProgress),
+        colours(options.Colours()) {
     drawing->SetProgressBar(&bar);
     options.SetUpGrid(*drawing, grid);
   }
@@ -105,7 +112,7 @@ struct TRenderer {
     const TScopedSeedSource source([seed] { return seed; });
     drawing->Draw(grid, image);
     progress.Clear();
-    Encode(*image.Picture().Bitmap(), options, [&](std::span<const std::uint8_t> bytes) {
+    Encode(*image.Picture().Bitmap(), options, colours, [&](std::span<const std::uint8_t> bytes) {
       save.Write(bytes);
       CheckStop();
     });
@@ -115,6 +122,7 @@ struct TRenderer {
   TStringGrid grid;
   TProgressBar bar;
   TProgressLine progress;
+  TPictureColours colours;
 };
 
 // Where the picture goes: a name, or standard output for "-".

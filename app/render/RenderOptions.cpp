@@ -147,6 +147,19 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
     case TRenderOption::Count:
       if (!(o.count = number())) return notNumber();
       break;
+    case TRenderOption::Palette: {
+      std::string problem;
+      o.palette = ParsePaletteColours(v, problem);
+      if (!o.palette) return problem;
+      break;
+    }
+    case TRenderOption::Background:
+      o.transparent = v == "transparent";
+      o.background = o.transparent ? std::nullopt : ParseColour(v);
+      if (!o.transparent && !o.background)
+        return "--background takes transparent, #rrggbb or a name (" + ColourNames() + "), not '" +
+               v + "'";
+      break;
     case TRenderOption::Verbose:
       o.verbose = true;
       break;
@@ -274,6 +287,14 @@ std::string CheckCombination(const RenderOptions& o, std::vector<std::string>& n
            std::to_string(o.texts.size());
   if ((o.frames || o.fps) && o.Format() != TPictureFormat::Gif)
     return "--frames and --fps go with GIF output";
+  if (o.palette) {
+    const std::size_t size = o.Kind().Palette().size() - 1;
+    if (!MakeColourTable(*o.palette, size))
+      return "--palette takes " + TableColourCounts(size) + " colours, not " +
+             std::to_string(o.palette->size());
+  }
+  if (o.transparent && o.Format() == TPictureFormat::Bmp)
+    return "--background transparent goes with PNG or GIF output";
   if (o.count) {
     if (o.trace) return "--trace goes with one picture, not --count";
     std::string problem;
@@ -312,6 +333,12 @@ void RenderOptions::SetUpGrid(Draw_Object& drawing, TStringGrid& grid) const {
   for (std::size_t row = 0; row < defaults.size(); ++row)
     grid.SetCells(1, static_cast<int>(row),
                   texts.empty() ? RegionalDefault(defaults[row]) : texts[row]);
+}
+
+TPictureColours RenderOptions::Colours() const {
+  const std::size_t size = Kind().Palette().size() - 1;
+  return TPictureColours(Kind(), palette ? MakeColourTable(*palette, size) : std::nullopt,
+                         background, transparent);
 }
 
 int RenderOptions::Frames() const { return frames.value_or(Kind().LoopFrames()); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/render/PictureColours.h"
 #include "app/render/PictureFormat.h"
 #include "app/render/RenderUsage.h"
 #include "drawing/DrawingKind.h"
@@ -22,6 +23,11 @@ struct RenderOptions {
   std::optional<TPictureFormat> format;
   std::optional<int> frames, fps, count;
   int width = kPictureWidth, height = kPictureHeight;
+  // --palette: its colours, as given (a theme's written out).
+  std::optional<std::vector<TColor>> palette;
+  // --background: a colour, or transparent.
+  std::optional<TColor> background;
+  bool transparent = false;
   bool verbose = false;
   // -f: the picture goes to standard output even when it is a terminal.
   bool force = false;
@@ -41,6 +47,8 @@ struct RenderOptions {
   // The drawing's table: its rows, with the value texts given, or its
   // defaults written with the regional decimal separator.
   void SetUpGrid(Draw_Object& drawing, TStringGrid& grid) const;
+  // The colours the file shows (checked by ParseRenderOptions).
+  TPictureColours Colours() const;
   // The loop's frames for GIF: --frames, or as many as loop seamlessly.
   int Frames() const;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/render/PictureColours.h"
 #include "drawing/DrawingKinds.h"
 #include "platform/Exceptions.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 using enum TRenderOption;
 
-constexpr std::array<TOptionEntry, 13> kOptions = {{
+constexpr std::array<TOptionEntry, 15> kOptions = {{
     {.id = Output,
      .name = "output",
      .letter = 'o',
@@ -83,6 +84,29 @@ constexpr std::array<TOptionEntry, 13> kOptions = {{
              "S+i (modulo 2^64), without it every picture has a seed of its own",
      .examples = "soramika-render --count 10 --seed 100 -o warp-%03d.png",
      .bounds = kCountBounds},
+    {.id = Palette,
+     .name = "palette",
+     .value = "P",
+     .needs = "a palette",
+     .help = "the colours the file shows the rings in: a name ({themes}; default: warp, the "
+             "drawing's own red and green), or colours #rrggbb or named ({colours}) separated by "
+             "','; two "
+             "colours make two ramps of 16, each from its darkest shade to the full colour as "
+             "warp's red and green; 4, 8 or 16 colours are taken in pairs as the first and last "
+             "shades of 2, 4 or 8 ramps of equal length; 32 are the colour table itself; other "
+             "counts are refused",
+     .examples = "soramika-render --palette hyperspace -o blue.png\n"
+                 "soramika-render --palette '#ff8000,gold' -o mine.gif\n"
+                 "soramika-render --palette navy,cyan,cyan,white -o ice.png"},
+    {.id = Background,
+     .name = "background",
+     .value = "COLOR",
+     .needs = "a colour",
+     .help = "the background's colour, #rrggbb or a name (default: black), or transparent: "
+             "fully transparent pixels in a PNG (a palette with a tRNS chunk) or the "
+             "transparent index of every GIF frame; a BMP has no transparency",
+     .examples = "soramika-render --background white -o light.png\n"
+                 "soramika-render --background transparent --palette fire -o overlay.png"},
     {.id = Verbose,
      .name = "verbose",
      .letter = 'v',
@@ -196,6 +220,8 @@ std::string Expanded(std::string_view help, const std::optional<TBounds>& bounds
   ReplaceAll(text, "{types}", Types());
   ReplaceAll(text, "{rows}", Rows());
   ReplaceAll(text, "{loops}", Loops());
+  ReplaceAll(text, "{themes}", PaletteThemeNames());
+  ReplaceAll(text, "{colours}", ColourNames());
   if (bounds) {
     ReplaceAll(text, "{min}", std::to_string(bounds->min));
     ReplaceAll(text, "{max}", std::to_string(bounds->max));

@@ -37,6 +37,8 @@ enum class TRenderOption {
   Frames,
   Fps,
   Count,
+  Palette,
+  Background,
   Verbose,
   Trace,
   Help,
@@ -50,7 +52,8 @@ struct TOptionEntry {
   std::string_view value = {};  // what its value is called; empty: it takes none
   std::string_view needs = {};  // what a missing value is said to be
   // One paragraph; {min}, {max} and {pixels} stand for the bounds, {types},
-  // {rows} and {loops} for what the drawing types say of themselves.
+  // {rows} and {loops} for what the drawing types say of themselves, {themes}
+  // and {colours} for the named palettes and colours.
   std::string_view help;
   std::string_view examples = {};  // command lines, one a line; may be empty
   std::optional<TBounds> bounds = {};

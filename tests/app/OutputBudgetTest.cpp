@@ -189,6 +189,41 @@ TEST_F(OutputBudgetTest, PngAndGifBytesBoundTheFiles) {
   }
 }
 
+// Other colours cost a BMP the pass that turns its pixels into them, and a
+// transparent PNG its tRNS chunk; the bound holds the small files whose
+// every byte it counts.
+TEST_F(OutputBudgetTest, ChosenColoursAreCounted) {
+  const TDrawingWork work = Work(WarpParameters{}, 640, 400);
+  const OutputCost bmp = EstimateOutputCost(work, TPictureFormat::Bmp, 640, 400, 1, 33);
+  const OutputCost recoloured =
+      EstimateOutputCost(work, TPictureFormat::Bmp, 640, 400, 1, 33, true);
+  EXPECT_EQ(recoloured.bytes, bmp.bytes);
+  EXPECT_GT(recoloured.encodeSeconds, bmp.encodeSeconds + 640 * 400 * 2e-9L);
+  // The renderer counts it: the last BMP accepted in the warp's own colours
+  // is refused in others, which the defaults pass at any size.
+  const std::string step = "0.04631416441560804";
+  const std::vector<std::string> last = {"--size", "4096x4096", "-o", Path("x.bmp"), "--",
+                                         step,     "0",         step, "0",           "167"};
+  EXPECT_EQ(Decision(last), "");
+  std::vector<std::string> chosen = {"--palette", "fire"};
+  chosen.insert(chosen.end(), last.begin(), last.end());
+  EXPECT_EQ(Decision(chosen).rfind(kTooSlow, 0), 0u);
+  EXPECT_EQ(Decision({"--palette", "fire", "--size", "16384x16384", "-o", Path("x.bmp")}), "");
+  for (const char* size : {"1x1", "3x2", "640x400"}) {
+    SCOPED_TRACE(size);
+    ASSERT_EQ(
+        Run({"--seed", "1", "--size", size, "--background", "transparent", "-o", Path("a.png")}), 0)
+        << err_.str();
+    int width = 0, height = 0;
+    std::sscanf(size, "%dx%d", &width, &height);
+    const long double bytes = static_cast<long double>(fs::file_size(Path("a.png")));
+    const TDrawingWork w = Work(WarpParameters{}, width, height);
+    EXPECT_GE(EstimateOutputCost(w, TPictureFormat::Png, width, height, 1, 33, false, true).bytes,
+              bytes);
+    fs::remove(Path("a.png"));
+  }
+}
+
 // A loop of 1,000 frames of 16384 x 16384 would be about 100 GB: refused
 // before drawing where it cannot fit, with the save's own message. A batch
 // puts each picture in place before the next, so each must fit by itself.

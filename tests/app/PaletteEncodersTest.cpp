@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -205,4 +206,107 @@ TEST(PaletteEncoders, PaletteSizesTheFormatsCannotHoldAreRefused) {
   // The later frames carry the first frame's blocks, so their tables match it.
   EXPECT_THROW(Gif(bitmap, {{0, 1, 2}, {0, 1}}), Exception);
   EXPECT_THROW(Gif(bitmap, {{0, 1}, {0, 1, 2, 3}}), Exception);
+}
+
+namespace {
+
+// The palette reversed: what a file shows where the pixels are indexed by
+// the palette but shown in other colours of the same indices.
+std::vector<TColor> Reversed(const std::vector<TColor>& palette) {
+  return {palette.rbegin(), palette.rend()};
+}
+
+std::string ShownPng(const TBitmap& bitmap, const std::vector<TColor>& palette,
+                     const std::vector<TColor>& shown, std::optional<int> transparent) {
+  std::string bytes;
+  EncodePng(bitmap, palette, shown, transparent,
+            [&](std::span<const std::uint8_t> b) { bytes.append(b.begin(), b.end()); });
+  return bytes;
+}
+
+std::string ShownGif(const TBitmap& bitmap, const std::vector<TColor>& palette,
+                     const std::vector<std::vector<TColor>>& frames,
+                     std::optional<int> transparent) {
+  std::string bytes;
+  EncodeGifLoop(bitmap, palette, frames, 7, transparent,
+                [&](std::span<const std::uint8_t> b) { bytes.append(b.begin(), b.end()); });
+  return bytes;
+}
+
+// Where the picture has index t: 0 there, 255 elsewhere.
+std::vector<std::uint8_t> AlphaWhereIndex(int t, std::size_t n) {
+  std::vector<std::uint8_t> alpha;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) alpha.push_back(IndexAt(x, y, n) == t ? 0 : 255);
+  return alpha;
+}
+
+std::vector<std::uint8_t> Indices(std::size_t n) {
+  std::vector<std::uint8_t> indices;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) indices.push_back(static_cast<std::uint8_t>(IndexAt(x, y, n)));
+  return indices;
+}
+
+}  // namespace
+
+// The pixels are indexed by one palette and shown in another: each index
+// reads back in the shown palette's colour, the PLTE holds the shown one.
+TEST(PaletteEncoders, TheShownPaletteColoursEachIndex) {
+  for (const PaletteCase& c : Palettes()) {
+    SCOPED_TRACE(c.name);
+    const TBitmap bitmap = Painted(c.palette);
+    const std::vector<TColor> shown = Reversed(c.palette);
+    EXPECT_EQ(DecodePng(ShownPng(bitmap, c.palette, shown, std::nullopt)),
+              Shown(shown, c.palette.size()));
+    std::vector<TColor> turned(shown.begin() + 1, shown.end());
+    turned.push_back(shown.front());
+    const GifAnimation gif = DecodeGif(ShownGif(bitmap, c.palette, {shown, turned}, std::nullopt));
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[0], Shown(shown, c.palette.size()));
+    EXPECT_EQ(gif.frames[1], Shown(turned, c.palette.size()));
+    EXPECT_EQ(gif.transparent, (std::vector<int>{-1, -1}));
+  }
+}
+
+// The transparent index, first, inside or last: exactly its pixels are
+// clear in the PNG, and every GIF frame names it, its pixels keeping their
+// index.
+TEST(PaletteEncoders, TheTransparentIndexIsClearExactlyWhereItsPixelsAre) {
+  for (const PaletteCase& c : Palettes()) {
+    const int n = static_cast<int>(c.palette.size());
+    for (const int t : {0, n / 2, n - 1}) {
+      SCOPED_TRACE(c.name + ", index " + std::to_string(t));
+      const TBitmap bitmap = Painted(c.palette);
+      EXPECT_EQ(DecodePngAlpha(ShownPng(bitmap, c.palette, c.palette, t)),
+                AlphaWhereIndex(t, c.palette.size()));
+      const GifAnimation gif =
+          DecodeGif(ShownGif(bitmap, c.palette, {c.palette, c.palette, c.palette}, t));
+      EXPECT_EQ(gif.transparent, (std::vector<int>{t, t, t}));
+      for (const std::vector<std::uint8_t>& frame : gif.indices)
+        EXPECT_EQ(frame, Indices(c.palette.size()));
+    }
+  }
+  // Without one, every pixel is opaque.
+  const std::vector<TColor> palette = {0x000000, 0xFFFFFF};
+  EXPECT_EQ(DecodePngAlpha(ShownPng(Painted(palette), palette, palette, std::nullopt)),
+            std::vector<std::uint8_t>(kWidth * kHeight, 255));
+}
+
+// A shown palette of another size, and a transparent index outside the
+// palette on either side, are refused.
+TEST(PaletteEncoders, AShownPaletteOrTransparentIndexThatDoesNotFitIsRefused) {
+  const std::vector<TColor> palette = {0x0000FF, 0x00FF00, 0x808080};
+  const TBitmap bitmap = Painted(palette);
+  EXPECT_THROW(ShownPng(bitmap, palette, {0, 1}, std::nullopt), Exception);
+  EXPECT_THROW(ShownPng(bitmap, palette, {0, 1, 2, 3}, std::nullopt), Exception);
+  EXPECT_THROW(ShownGif(bitmap, palette, {{0, 1}}, std::nullopt), Exception);
+  EXPECT_THROW(ShownGif(bitmap, palette, {palette, {0, 1, 2, 3}}, std::nullopt), Exception);
+  EXPECT_THROW(ShownGif(bitmap, palette, {}, std::nullopt), Exception);
+  for (const int t : {-1, 3}) {
+    EXPECT_THROW(ShownPng(bitmap, palette, palette, t), Exception) << t;
+    EXPECT_THROW(ShownGif(bitmap, palette, {palette}, t), Exception) << t;
+  }
+  EXPECT_NO_THROW(ShownPng(bitmap, palette, palette, 2));
+  EXPECT_NO_THROW(ShownGif(bitmap, palette, {palette}, 2));
 }

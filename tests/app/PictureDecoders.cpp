@@ -44,6 +44,20 @@ RgbPicture DecodePng(const std::string& bytes) {
   return p;
 }
 
+std::vector<std::uint8_t> DecodePngAlpha(const std::string& bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+    throw std::runtime_error(std::string("no PNG: ") + image.message);
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
+    throw std::runtime_error(std::string("bad PNG: ") + image.message);
+  std::vector<std::uint8_t> alpha;
+  for (std::size_t at = 3; at < rgba.size(); at += 4) alpha.push_back(rgba[at]);
+  return alpha;
+}
+
 namespace {
 
 struct Input {
@@ -80,6 +94,8 @@ GifAnimation DecodeGif(const std::string& bytes) {
       p.rgb.insert(p.rgb.end(), {c.Red, c.Green, c.Blue});
     }
     animation.frames.push_back(std::move(p));
+    animation.indices.emplace_back(
+        image.RasterBits, image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height);
     animation.tableSizes.push_back(map ? map->ColorCount : 0);
     GraphicsControlBlock control{};
     const bool controlled = DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK;

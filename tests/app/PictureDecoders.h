@@ -19,12 +19,15 @@ struct GifAnimation {
   std::vector<int> transparent;  // each frame's transparent index, -1 for none
   std::vector<int> tableSizes;   // entries of each frame's colour table
   bool loopsForever = false;
+  std::vector<std::vector<std::uint8_t>> indices;  // each frame's pixels as indices, top row first
 };
 
 // Each raises std::runtime_error for bytes that are not such a file.
 RgbPicture DecodeBmp(const std::string& bytes);
 RgbPicture DecodePng(const std::string& bytes);
 GifAnimation DecodeGif(const std::string& bytes);
+// The PNG's alpha, one byte a pixel, top row first (255 where it has none).
+std::vector<std::uint8_t> DecodePngAlpha(const std::string& bytes);
 
 // Which kind of file the bytes start like: "BMP", "PNG", "GIF" or "".
 std::string KindOf(const std::string& bytes);

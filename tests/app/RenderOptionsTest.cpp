@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <set>
@@ -19,6 +20,17 @@ struct ParseCase {
   // What the accepted command line must have set; may be null.
   bool (*check)(const RenderOptions&) = nullptr;
 };
+
+// n colours for --palette, "#000001,#000002,...".
+std::string Many(int n) {
+  std::string colours;
+  for (int i = 1; i <= n; ++i) {
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "#%06x", i);
+    colours += (i > 1 ? "," : "") + std::string(colour);
+  }
+  return colours;
+}
 
 // Texts that must be read as they are: the last of five value texts.
 std::vector<std::string> Texts(std::string last) { return {"2", "2", "3", "3", std::move(last)}; }
@@ -57,6 +69,18 @@ TEST(RenderOptions, BoundsAndForms) {
        [](O o) { return o.seed == 18446744073709551615u; }},
       {{"--seed", "18446744073709551616"}, false},
       {{"--seed", "-1"}, false},
+      // --palette: 2 and 32 colours make a table, 1 and 33 none; 16 does, 17 not.
+      {{"--palette", "red,lime"}, true, [](O o) { return o.palette->size() == 2; }},
+      {{"--palette", "red"}, false},
+      {{"--palette", Many(32)}, true, [](O o) { return o.palette->size() == 32; }},
+      {{"--palette", Many(33)}, false},
+      {{"--palette", Many(16)}, true, [](O o) { return o.palette->size() == 16; }},
+      {{"--palette", Many(17)}, false},
+      {{"--palette=fire"}, true, [](O o) { return o.palette->size() == 4; }},
+      {{"--background", "#ffffff"}, true, [](O o) { return o.background == 0xFFFFFFu; }},
+      {{"--background", "#fffffff"}, false},
+      {{"--background=transparent", "-o", "a.png"}, true, [](O o) { return o.transparent; }},
+      {{"--background=transparent", "-o", "a.bmp"}, false},
       // forms
       {{"--size=800x600"}, true, [](O o) { return o.width == 800 && o.height == 600; }},
       {{"--size", "800X600"}, true, [](O o) { return o.width == 800 && o.height == 600; }},
