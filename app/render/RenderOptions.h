@@ -4,12 +4,23 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/render/PictureFormat.h"
 #include "app/render/RenderUsage.h"
 #include "drawing/DrawingKind.h"
 #include "platform/StringGrid.h"
+#include "platform/Types.h"
+
+// One coordinate of --centre: number pixels when per is 0, else number per
+// per of the picture's side.
+struct TCentreCoordinate {
+  std::uint64_t number = 0;
+  std::uint64_t per = 0;
+  // The pixel it names on a side of side pixels.
+  std::int32_t On(std::int32_t side) const;
+};
 
 // The renderer's command line, read.
 struct RenderOptions {
@@ -22,6 +33,9 @@ struct RenderOptions {
   std::optional<TPictureFormat> format;
   std::optional<int> frames, fps, count;
   int width = kPictureWidth, height = kPictureHeight;
+  // --centre, as given; the middle unless given.
+  std::optional<std::pair<TCentreCoordinate, TCentreCoordinate>> centre;
+  std::string centreText;
   bool verbose = false;
   // -f: the picture goes to standard output even when it is a terminal.
   bool force = false;
@@ -41,6 +55,9 @@ struct RenderOptions {
   // The drawing's table: its rows, with the value texts given, or its
   // defaults written with the regional decimal separator.
   void SetUpGrid(Draw_Object& drawing, TStringGrid& grid) const;
+  // The centre --centre names, in pixels of the picture (checked by
+  // ParseRenderOptions to lie inside it), if given.
+  std::optional<TPoint> Centre() const;
   // The loop's frames for GIF: --frames, or as many as loop seamlessly.
   int Frames() const;
 };
