@@ -285,6 +285,19 @@ TEST(WarpWorkTest, EstimateBoundsTheRealWorkFromAnyCentre) {
       EXPECT_LT(w.cost, kMaxWarpCost);
     }
   }
+  // One wedge of 75 degrees from angle 0, right and down: from the top left
+  // corner it sweeps most of the picture out to the far corner, more than a
+  // wedge reaching only as far as the middle's corners could.
+  for (const TPoint at : {TPoint{0, 0}, TPoint{0, 200}, TPoint{320, 0}}) {
+    SCOPED_TRACE(std::to_string(at.X) + "," + std::to_string(at.Y));
+    const std::array<const char*, 5> texts = {"300", "0", "1141", "0", "1.1"};
+    const RealWork real = Measure(texts, 640, 400, at);
+    const WarpWork w =
+        EstimateWarpWork(Read(texts), 640, 400, WarpFrame::ForCentre(640, 400, at.X, at.Y));
+    EXPECT_GE(w.rows, real.rows);
+    EXPECT_GE(w.pixels, real.pixels);
+    EXPECT_GE(w.penPixels, real.pen);
+  }
 }
 
 // The sweep ends past 6.28318, not past 2 pi: one wedge of 1440.0005 units
