@@ -182,6 +182,17 @@ TEST(WarpCentreTest, TheWorkBoundCountsTheCentre) {
   EXPECT_EQ(EstimateWarpWork(WarpParameters{}, 640, 400, corner).polygons,
             EstimateWarpWork(WarpParameters{}).polygons);
 
+  // One ring a wedge, whose corners lie 2^31 - 501 from the centre: from
+  // 1, 1 they stay within 32 bits, from 639, 399 (the same distance to the
+  // farthest corner, so the same radii) they do not.
+  const WarpFrame near = WarpFrame::ForCentre(640, 400, 1, 1);
+  const WarpFrame off = WarpFrame::ForCentre(640, 400, 639, 399);
+  ASSERT_EQ(near.Scale, off.Scale);
+  const WarpParameters edge =
+      Thin(1, (2147483647.0L - 500) / static_cast<double>(WarpFirstRadius * near.Scale));
+  EXPECT_NO_THROW(CheckWarpParameters(edge, 640, 400, near));
+  EXPECT_THROW(CheckWarpParameters(edge, 640, 400, off), EParameterError);
+
   TStringGrid grid(2, 5);
   Draw_Warp_Object warp(0);
   warp.SetupGrid(grid);
