@@ -417,3 +417,19 @@ TEST_F(RenderOutputsTest, TheMiddleAsCentreIsByteForByteTheDefaultPicture) {
   ASSERT_EQ(Run({"--seed", "8", "-o", Path("middle.png")}), 0);
   EXPECT_FALSE(Read("middle.png") == Read("w0.png"));
 }
+
+// The bound on the work counts the centre: thin spokes that draw from the
+// middle are refused from a corner, where their radii are twice as long,
+// with status 1 and no file; the budget asks the estimate from the centre.
+TEST_F(RenderOutputsTest, TheWorkBoundCountsTheCentre) {
+  const std::vector<std::string> spokes = {"0.002", "0", "0.002", "0", "16000"};
+  std::vector<std::string> args = {"--seed", "1", "-o", Path("a.png")};
+  args.insert(args.end(), spokes.begin(), spokes.end());
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  fs::remove(Path("a.png"));
+  args.insert(args.begin(), {"--centre", "0,0"});
+  EXPECT_EQ(Run(args), 1);
+  EXPECT_EQ(err_.str().rfind("soramika-render: この設定では描画に時間がかかりすぎます", 0), 0u)
+      << err_.str();
+  EXPECT_TRUE(folder_.Entries().empty());
+}
