@@ -432,4 +432,12 @@ TEST_F(RenderOutputsTest, TheWorkBoundCountsTheCentre) {
   EXPECT_EQ(err_.str().rfind("soramika-render: この設定では描画に時間がかかりすぎます", 0), 0u)
       << err_.str();
   EXPECT_TRUE(folder_.Entries().empty());
+  // Before the batch starts: no picture named, none counted.
+  args[5] = Path("w%d.png");
+  args.insert(args.begin(), {"--count", "2"});
+  EXPECT_EQ(Run(args), 1);
+  EXPECT_EQ(err_.str().rfind("soramika-render: この設定では描画に時間がかかりすぎます", 0), 0u)
+      << err_.str();
+  EXPECT_EQ(err_.str().find("pictures written"), std::string::npos) << err_.str();
+  EXPECT_TRUE(folder_.Entries().empty());
 }
