@@ -59,7 +59,7 @@ constexpr std::array<TOptionEntry, 14> kOptions = {{
              "the farthest corner lies than from the middle, so the wedges still reach it; a "
              "centre outside the picture is bad usage",
      .examples = "soramika-render --centre 0,0 -o corner.png\n"
-                 "soramika-render --size 1920x1080 --centre 25%,75% -o low-left.png"},
+                 "soramika-render --centre 25%,75% -o low-left.png"},
     {.id = Seed,
      .name = "seed",
      .letter = 's',
