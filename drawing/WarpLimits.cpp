@@ -66,7 +66,8 @@ struct WedgeShape {
     area = static_cast<long double>(pictureWidth) * pictureHeight;
     H = pictureHeight;
     // From the centre to the farthest corner of the picture, and the rows
-    // between the centre and the farther of the top and the bottom.
+    // between the centre and the farther of the top and the bottom; from the
+    // middle, half the picture's diagonal and half its height.
     if (frame.Centred(pictureWidth, pictureHeight)) {
       reach = std::hypot(pictureWidth / 2.0L, pictureHeight / 2.0L);
       halfRows = H / 2;
@@ -84,10 +85,11 @@ struct WedgeShape {
 // One wedge's work, ring by ring, for any angle: the polygon's corners lie
 // at radii in and out on both sides. Its rows in the picture are those of
 // its corners: with both radii on one side of the centre, at most the rows
-// from the centre to the picture's farther edge along the sides (gap: out - in) plus the spread
-// across them; a negative speed puts the radii on opposite sides, a bow-tie through the centre. The
-// pen steps along two sides and two ends, inside the picture. Each term grows with the radii, so
-// count rings of a group at its largest.
+// from the centre to the farther of the top and the bottom along the sides
+// (gap: out - in) plus the spread across them; a negative speed puts the
+// radii on opposite sides, a bow-tie through the centre. The pen steps along
+// two sides and two ends, inside the picture. Each term grows with the
+// radii, so count rings of a group at its largest.
 struct WedgeTally {
   long double rows = 0, spans = 0, pen = 0, bowTieArea = 0, maxRadius = 0;
 
