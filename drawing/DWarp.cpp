@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <optional>
 
+#include "drawing/DrawingCentre.h"
 #include "drawing/DrawingTrace.h"
 #include "drawing/WarpLimits.h"
 #include "platform/MathRt.h"
@@ -48,8 +50,16 @@ long double TraceBytes(const WarpParameters& p, const WarpWork& work) {
   return work.wedges * (digits(p.b) + 1 + digits(WarpColorCount) + 1 + digits(p.d) + 1);
 }
 
+// The frame of a picture drawn on this thread now: radiating from the
+// scoped centre (DrawingCentre), or from the middle.
+WarpFrame FrameFor(int width, int height) {
+  const std::optional<TPoint> centre = DrawingCentre();
+  return centre ? WarpFrame::ForCentre(width, height, centre->X, centre->Y)
+                : WarpFrame::ForSize(width, height);
+}
+
 TDrawingWork Work(const WarpParameters& p, int width, int height) {
-  const WarpWork work = CheckWarpParameters(p, width, height);
+  const WarpWork work = CheckWarpParameters(p, width, height, FrameFor(width, height));
   return {work.cost, work.spans, TraceBytes(p, work)};
 }
 
@@ -97,10 +107,11 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
   }
 
   // The window's image is 640 x 400; another size gets the same picture,
-  // centred and with its radii scaled (WarpFrame::ForSize).
+  // centred and with its radii scaled (WarpFrame::ForSize), or radiating
+  // from the scoped centre (WarpFrame::ForCentre).
   const WarpParameters p = ReadWarpParameters(Grid);
-  CheckWarpParameters(p, Image.Width(), Image.Height());
-  const WarpFrame frame = WarpFrame::ForSize(Image.Width(), Image.Height());
+  const WarpFrame frame = FrameFor(Image.Width(), Image.Height());
+  CheckWarpParameters(p, Image.Width(), Image.Height(), frame);
 
   TCanvas& canvas = Image.Canvas();
   canvas.Brush.Color = clBlack;
@@ -125,7 +136,7 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
 void Draw_Warp_Object::DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY, double StartAngle,
                                  double EndAngle, std::int32_t ColorIndex, long double Speed) {
   TCanvas& canvas = Image.Canvas();
-  const double scale = WarpFrame::ForSize(Image.Width(), Image.Height()).Scale;
+  const double scale = FrameFor(Image.Width(), Image.Height()).Scale;
   WalkWarpWedge(CX, CY, StartAngle, EndAngle, ColorIndex, Speed, scale,
                 [&canvas](const std::array<TPoint, 4>& p, std::int32_t color) {
                   canvas.Brush.Color = WarpColors[color];

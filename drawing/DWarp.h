@@ -21,7 +21,8 @@ class Draw_Warp_Object : public Draw_Object {
 
   // One wedge from StartAngle to EndAngle (radians), its innermost ring in
   // WarpColors[ColorIndex], each further ring one index lower; its radii are
-  // scaled to the image's size (1 at 640 x 400).
+  // scaled to the image's size (1 at 640 x 400) and to the centre a
+  // TScopedDrawingCentre gives, if one lives.
   void DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY, double StartAngle,
                  double EndAngle, std::int32_t ColorIndex, long double Speed);
 };

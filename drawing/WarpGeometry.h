@@ -33,6 +33,33 @@ struct WarpFrame {
         Width / 2, Height / 2,
         std::max(static_cast<double>(Width) / WarpWidth, static_cast<double>(Height) / WarpHeight)};
   }
+
+  // The same picture radiating from (X, Y): the middle's frame for the
+  // middle, else every radius grown by how much farther the farthest corner
+  // lies from (X, Y) than from the middle, so the wedges still reach it.
+  static WarpFrame ForCentre(std::int32_t Width, std::int32_t Height, std::int32_t X,
+                             std::int32_t Y) {
+    WarpFrame frame = ForSize(Width, Height);
+    if (X == frame.CX && Y == frame.CY) return frame;
+    frame.Scale *=
+        FarthestCorner(Width, Height, X, Y) / FarthestCorner(Width, Height, frame.CX, frame.CY);
+    frame.CX = X;
+    frame.CY = Y;
+    return frame;
+  }
+
+  // From (X, Y) to the farthest corner of a picture of Width x Height, the
+  // corners taken at the pixels' outer edges.
+  static double FarthestCorner(std::int32_t Width, std::int32_t Height, std::int32_t X,
+                               std::int32_t Y) {
+    return std::hypot(static_cast<double>(std::max(X, Width - X)),
+                      static_cast<double>(std::max(Y, Height - Y)));
+  }
+
+  // Whether the wedges radiate from the middle, as ForSize puts them.
+  bool Centred(std::int32_t Width, std::int32_t Height) const {
+    return CX == Width / 2 && CY == Height / 2;
+  }
 };
 
 namespace warp_geometry {

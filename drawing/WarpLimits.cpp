@@ -57,7 +57,7 @@ long double End(long double radius, long double spread, long double halfCos, lon
 
 // The widest wedge the values allow, in a picture of the given size.
 struct WedgeShape {
-  WedgeShape(const WarpParameters& p, int pictureWidth, int pictureHeight) {
+  WedgeShape(const WarpParameters& p, int pictureWidth, int pictureHeight, const WarpFrame& frame) {
     // The angle between its sides, whose sines then differ by at most
     // min(width, 2).
     const long double extra = std::max<std::int32_t>(p.b - 1, 0);
@@ -65,21 +65,31 @@ struct WedgeShape {
     spread = std::min<long double>(width, 2);
     area = static_cast<long double>(pictureWidth) * pictureHeight;
     H = pictureHeight;
-    // From the centre to the farthest corner of the picture.
-    reach = std::hypot(pictureWidth / 2.0L, pictureHeight / 2.0L);
+    // From the centre to the farthest corner of the picture, and the rows
+    // between the centre and the farther of the top and the bottom; from the
+    // middle, half the picture's diagonal and half its height.
+    if (frame.Centred(pictureWidth, pictureHeight)) {
+      reach = std::hypot(pictureWidth / 2.0L, pictureHeight / 2.0L);
+      halfRows = H / 2;
+    } else {
+      reach = std::hypot(static_cast<long double>(std::max(frame.CX, pictureWidth - frame.CX)),
+                         static_cast<long double>(std::max(frame.CY, pictureHeight - frame.CY)));
+      halfRows = std::max(frame.CY, pictureHeight - frame.CY);
+    }
     // An end of a ring lies this far from the centre, relative to its radius.
     halfCos = width < kPi ? std::cos(width / 2) : 0;
   }
-  long double width, spread, area, H, reach, halfCos;
+  long double width, spread, area, H, halfRows, reach, halfCos;
 };
 
 // One wedge's work, ring by ring, for any angle: the polygon's corners lie
 // at radii in and out on both sides. Its rows in the picture are those of
-// its corners: with both radii on one side of the centre, at most half the
-// picture along the sides (gap: out - in) plus the spread across them; a
-// negative speed puts the radii on opposite sides, a bow-tie through the
-// centre. The pen steps along two sides and two ends, inside the picture.
-// Each term grows with the radii, so count rings of a group at its largest.
+// its corners: with both radii on one side of the centre, at most the rows
+// from the centre to the farther of the top and the bottom along the sides
+// (gap: out - in) plus the spread across them; a negative speed puts the
+// radii on opposite sides, a bow-tie through the centre. The pen steps along
+// two sides and two ends, inside the picture. Each term grows with the
+// radii, so count rings of a group at its largest.
 struct WedgeTally {
   long double rows = 0, spans = 0, pen = 0, bowTieArea = 0, maxRadius = 0;
 
@@ -87,7 +97,7 @@ struct WedgeTally {
            long double count, bool cutEnds) {
     const long double chord = std::max(in, out) * w.spread;
     const long double ringRows =
-        bowTie ? std::min(w.H, in + out + chord) : std::min(w.H / 2, gap) + std::min(w.H, chord);
+        bowTie ? std::min(w.H, in + out + chord) : std::min(w.halfRows, gap) + std::min(w.H, chord);
     rows += count * (std::min(w.H, ringRows) + 2);
     spans += count * (std::min(w.H, ringRows) + 2) * (bowTie ? 2 : 1);
     const long double inSeen = std::min(in, w.reach), outSeen = std::min(out, w.reach);
@@ -158,6 +168,12 @@ WarpParameters ReadWarpParameters(const TStringGrid& Grid) {
 }
 
 WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int pictureHeight) {
+  return EstimateWarpWork(p, pictureWidth, pictureHeight,
+                          WarpFrame::ForSize(pictureWidth, pictureHeight));
+}
+
+WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int pictureHeight,
+                          const WarpFrame& frame) {
   constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
   WarpWork work;
   const long double step = p.a + p.c;
@@ -171,7 +187,7 @@ WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int picture
 
   // Rings per wedge, first by logarithms so that a speed barely above 1 is
   // not simulated ring by ring, then exactly as the wedge loop runs.
-  const double scale = WarpFrame::ForSize(pictureWidth, pictureHeight).Scale;
+  const double scale = frame.Scale;
   const long double estimate = std::log(WarpLastRadius / WarpFirstRadius) / std::log(speed) + 2;
   if (estimate * work.wedges > kMaxWarpPolygons) {
     work.ringsPerWedge = estimate;
@@ -179,7 +195,7 @@ WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int picture
     work.rows = work.spans = work.pixels = work.cost = kInfinity;
     return work;
   }
-  const WedgeShape shape(p, pictureWidth, pictureHeight);
+  const WedgeShape shape(p, pictureWidth, pictureHeight, frame);
   WedgeTally tally;
   work.ringsPerWedge = estimate <= kExactRings
                            ? CountRingsExactly(p, scale, shape, tally)
@@ -220,6 +236,12 @@ std::string WarpTooSlowMessage() {
 }
 
 WarpWork CheckWarpParameters(const WarpParameters& p, int pictureWidth, int pictureHeight) {
+  return CheckWarpParameters(p, pictureWidth, pictureHeight,
+                             WarpFrame::ForSize(pictureWidth, pictureHeight));
+}
+
+WarpWork CheckWarpParameters(const WarpParameters& p, int pictureWidth, int pictureHeight,
+                             const WarpFrame& frame) {
   if (p.b < 0) Refuse(Label(1) + " は 0 以上にしてください");
   if (p.d < 0) Refuse(Label(3) + " は 0 以上にしてください");
   if (std::fabs(p.a) > kMaxWarpWidth) Refuse(Label(0) + " は -1e300 から 1e300 までにしてください");
@@ -227,10 +249,10 @@ WarpWork CheckWarpParameters(const WarpParameters& p, int pictureWidth, int pict
   if (!(p.a + p.c > 0)) Refuse(Label(0) + " と " + Label(2) + " の和は 0 より大きくしてください");
   if (!(std::fabs(p.s) > 1)) Refuse(Label(4) + " は 1 より大きいか -1 より小さくしてください");
 
-  const WarpWork work = EstimateWarpWork(p, pictureWidth, pictureHeight);
+  const WarpWork work = EstimateWarpWork(p, pictureWidth, pictureHeight, frame);
   if (work.polygons > kMaxWarpPolygons || !(work.cost <= kMaxWarpCost))
     Refuse(WarpTooSlowMessage());
-  if (std::max(pictureWidth, pictureHeight) / 2 + work.maxRadius >= kMaxCoordinate)
+  if (std::max(frame.CX, frame.CY) + work.maxRadius >= kMaxCoordinate)
     Refuse(Label(4) + " の絶対値が大きすぎます（リングが座標の範囲を超えます）");
   return work;
 }

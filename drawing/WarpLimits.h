@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drawing/DrawingKind.h"
+#include "drawing/WarpGeometry.h"
 #include "drawing/WarpParameters.h"
 #include "platform/StringGrid.h"
 
@@ -25,6 +26,10 @@ struct WarpWork {
 // unless given; radii scale with the size (WarpFrame::ForSize).
 WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth = WarpWidth,
                           int pictureHeight = WarpHeight);
+// The same for the wedges radiating as frame puts them: its centre, anywhere
+// in the picture, and its radii (WarpFrame::ForCentre).
+WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int pictureHeight,
+                          const WarpFrame& frame);
 
 // EstimateWarpWork(p).cost: the drawing time in seconds the work stands for on
 // a 2-core x86-64 machine of 2026, in the Release build (drawings measured on
@@ -49,3 +54,5 @@ std::string WarpTooSlowMessage();
 // work it checked (EstimateWarpWork).
 WarpWork CheckWarpParameters(const WarpParameters& p, int pictureWidth = WarpWidth,
                              int pictureHeight = WarpHeight);
+WarpWork CheckWarpParameters(const WarpParameters& p, int pictureWidth, int pictureHeight,
+                             const WarpFrame& frame);

@@ -18,6 +18,7 @@
 #include "app/render/RenderOptions.h"
 #include "app/render/RenderUsage.h"
 #include "app/render/StopSignals.h"
+#include "drawing/DrawingCentre.h"
 #include "drawing/DrawingKind.h"
 #include "drawing/DrawingTrace.h"
 #include "platform/BmpFile.h"
@@ -277,6 +278,9 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   // The picture on standard output leaves the terminal to the progress bar
   // no more.
   TRenderer renderer(options, err, showProgress && !options.ToStandardOutput());
+  // --centre: the estimates and the drawings radiate from it.
+  std::optional<TScopedDrawingCentre> centre;
+  if (const std::optional<TPoint> at = options.Centre()) centre.emplace(*at);
   if (const std::optional<int> status = CheckBudget(renderer, options, names, err)) return *status;
   return RenderAll(renderer, options, names, err);
 }

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -46,6 +47,43 @@ bool ParseSize(std::string_view text, int& width, int& height) {
   if (!w || !h || *w * *h > kMaxPixels) return false;
   width = static_cast<int>(*w);
   height = static_cast<int>(*h);
+  return true;
+}
+
+// One coordinate of --centre: pixels below the largest side, or a
+// percentage, 0% to 100% with up to kCentreDecimals decimals.
+std::optional<TCentreCoordinate> ParseCoordinate(std::string_view text) {
+  if (text.empty() || text.back() != '%') {
+    const auto pixels = ParseNumber(text, {0, kSideBounds.max - 1});
+    if (!pixels) return std::nullopt;
+    return TCentreCoordinate{*pixels, 0};
+  }
+  text.remove_suffix(1);
+  const std::size_t point = text.find('.');
+  const auto whole = ParseNumber(text.substr(0, point), {0, 100});
+  if (!whole) return std::nullopt;
+  TCentreCoordinate c{*whole, 100};
+  if (point != std::string_view::npos) {
+    const std::string_view decimals = text.substr(point + 1);
+    if (decimals.empty() || decimals.size() > kCentreDecimals) return std::nullopt;
+    for (const char digit : decimals) {
+      if (digit < '0' || digit > '9') return std::nullopt;
+      c.number = c.number * 10 + static_cast<std::uint64_t>(digit - '0');
+      c.per *= 10;
+    }
+  }
+  if (c.number > c.per) return std::nullopt;
+  return c;
+}
+
+// "X,Y", each coordinate as ParseCoordinate reads it.
+bool ParseCentre(std::string_view text, RenderOptions& o) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return false;
+  const auto x = ParseCoordinate(text.substr(0, comma));
+  const auto y = ParseCoordinate(text.substr(comma + 1));
+  if (!x || !y) return false;
+  o.centre.emplace(*x, *y);
   return true;
 }
 
@@ -133,6 +171,12 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
         return "--size takes WIDTHxHEIGHT, each " + std::to_string(kSideBounds.min) + " to " +
                std::to_string(kSideBounds.max) + " and " + std::to_string(kMaxPixels) +
                " pixels at most, not '" + v + "'";
+      break;
+    case TRenderOption::Centre:
+      if (!ParseCentre(v, o))
+        return "--centre takes X,Y, each in pixels or in percent of the side (50%,50%), not '" + v +
+               "'";
+      o.centreText = v;
       break;
     case TRenderOption::Seed:
       o.seed = ParseNumber(v, kSeedBounds);
@@ -285,6 +329,14 @@ std::string CheckCombination(const RenderOptions& o, std::vector<std::string>& n
   if (!o.texts.empty() && o.texts.size() != rows)
     return "give all " + std::to_string(rows) + " value texts or none, not " +
            std::to_string(o.texts.size());
+  // A percentage always lies inside; pixels from the side on do not.
+  const auto outside = [](const TCentreCoordinate& c, int side) {
+    return c.per == 0 && c.number >= static_cast<std::uint64_t>(side);
+  };
+  if (o.centre && (outside(o.centre->first, o.width) || outside(o.centre->second, o.height)))
+    return "--centre lies outside the " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+           " picture: X is 0 to " + std::to_string(o.width - 1) + ", Y 0 to " +
+           std::to_string(o.height - 1) + ", not '" + o.centreText + "'";
   if ((o.frames || o.fps) && o.Format() != TPictureFormat::Gif)
     return "--frames and --fps go with GIF output";
   if (o.palette) {
@@ -339,6 +391,17 @@ TPictureColours RenderOptions::Colours() const {
   const std::size_t size = Kind().Palette().size() - 1;
   return TPictureColours(Kind(), palette ? MakeColourTable(*palette, size) : std::nullopt,
                          background, transparent);
+}
+
+std::int32_t TCentreCoordinate::On(std::int32_t side) const {
+  if (per == 0) return static_cast<std::int32_t>(number);
+  const auto at = static_cast<std::int64_t>(number * static_cast<std::uint64_t>(side) / per);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(at, side - 1));
+}
+
+std::optional<TPoint> RenderOptions::Centre() const {
+  if (!centre) return std::nullopt;
+  return TPoint{centre->first.On(width), centre->second.On(height)};
 }
 
 int RenderOptions::Frames() const { return frames.value_or(Kind().LoopFrames()); }

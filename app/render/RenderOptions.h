@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/render/PictureColours.h"
@@ -11,6 +12,16 @@
 #include "app/render/RenderUsage.h"
 #include "drawing/DrawingKind.h"
 #include "platform/StringGrid.h"
+#include "platform/Types.h"
+
+// One coordinate of --centre: number pixels when per is 0, else number per
+// per of the picture's side.
+struct TCentreCoordinate {
+  std::uint64_t number = 0;
+  std::uint64_t per = 0;
+  // The pixel it names on a side of side pixels.
+  std::int32_t On(std::int32_t side) const;
+};
 
 // The renderer's command line, read.
 struct RenderOptions {
@@ -28,6 +39,9 @@ struct RenderOptions {
   // --background: a colour, or transparent.
   std::optional<TColor> background;
   bool transparent = false;
+  // --centre, as given; the middle unless given.
+  std::optional<std::pair<TCentreCoordinate, TCentreCoordinate>> centre;
+  std::string centreText;
   bool verbose = false;
   // -f: the picture goes to standard output even when it is a terminal.
   bool force = false;
@@ -49,6 +63,9 @@ struct RenderOptions {
   void SetUpGrid(Draw_Object& drawing, TStringGrid& grid) const;
   // The colours the file shows (checked by ParseRenderOptions).
   TPictureColours Colours() const;
+  // The centre --centre names, in pixels of the picture (checked by
+  // ParseRenderOptions to lie inside it), if given.
+  std::optional<TPoint> Centre() const;
   // The loop's frames for GIF: --frames, or as many as loop seamlessly.
   int Frames() const;
 };

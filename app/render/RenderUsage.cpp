@@ -13,7 +13,7 @@ namespace {
 
 using enum TRenderOption;
 
-constexpr std::array<TOptionEntry, 15> kOptions = {{
+constexpr std::array<TOptionEntry, 16> kOptions = {{
     {.id = Output,
      .name = "output",
      .letter = 'o',
@@ -50,6 +50,17 @@ constexpr std::array<TOptionEntry, 15> kOptions = {{
              "corner",
      .examples = "soramika-render --size 3840x2160 -o wallpaper.png",
      .bounds = kSideBounds},
+    {.id = Centre,
+     .name = "centre",
+     .value = "X,Y",
+     .needs = "X,Y",
+     .help = "where the wedges radiate from (default: the middle, W/2,H/2 rounded down): each "
+             "of X and Y in pixels from the top left, 0 to W-1 and 0 to H-1, or in percent of "
+             "the side, 0% to 100% (100% the last pixel); every radius grows by how much farther "
+             "the farthest corner lies than from the middle, so the wedges still reach it; a "
+             "centre outside the picture is bad usage",
+     .examples = "soramika-render --centre 0,0 -o corner.png\n"
+                 "soramika-render --centre 25%,75% -o low-left.png"},
     {.id = Seed,
      .name = "seed",
      .letter = 's',

@@ -25,6 +25,9 @@ inline constexpr TBounds kSideBounds{1, 16384};
 // The most pixels of a picture. With the sides bounded as they are, no size
 // within them has more.
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+// --centre: a coordinate in pixels lies within the picture's side; one in
+// percent is 0% to 100% of it, with at most this many decimals.
+inline constexpr int kCentreDecimals = 6;
 inline constexpr TBounds kSeedBounds{0, std::numeric_limits<std::uint64_t>::max()};
 
 enum class TRenderOption {
@@ -33,6 +36,7 @@ enum class TRenderOption {
   Format,
   Type,
   Size,
+  Centre,
   Seed,
   Frames,
   Fps,

@@ -63,6 +63,72 @@ TEST(RenderOptions, BoundsAndForms) {
       {{"--size", "640x0"}, false},
       {{"--size", "16385x400"}, false},
       {{"--size", "640x16385"}, false},
+      // --centre: pixels inside the picture of --size, given before or after
+      // it; percentages 0% to 100% with six decimals at most.
+      {{"--centre", "0,0"},
+       true,
+       [](O o) {
+         return o.Centre() == TPoint{0, 0};
+       }},
+      {{"--centre", "639,399"},
+       true,
+       [](O o) {
+         return o.Centre() == TPoint{639, 399};
+       }},
+      {{"--centre", "640,0"}, false},
+      {{"--centre", "0,400"}, false},
+      {{"--centre", "640,400", "--size", "641x401"},
+       true,
+       [](O o) {
+         return o.Centre() == TPoint{640, 400};
+       }},
+      {{"--size", "641x401", "--centre", "641,0"}, false},
+      {{"--size", "16384x1", "--centre=16383,0"},
+       true,
+       [](O o) {
+         return o.Centre() == TPoint{16383, 0};
+       }},
+      {{"--size", "16384x16384", "--centre", "16384,0"}, false},
+      {{"--size", "641x401", "--centre", "50%,50%"},
+       true,
+       [](O o) {
+         return o.Centre() == TPoint{320, 200};
+       }},
+      {{"--centre", "100%,100%"},
+       true,
+       [](O o) {
+         return o.Centre() == TPoint{639, 399};
+       }},
+      {{"--centre", "0%,99.999999%"},
+       true,
+       [](O o) {
+         return o.Centre() == TPoint{0, 399};
+       }},
+      {{"--centre", "100.000000%,0"},
+       true,
+       [](O o) {
+         return o.Centre() == TPoint{639, 0};
+       }},
+      {{"--centre", "100.000001%,0"}, false},
+      {{"--centre", "101%,0"}, false},
+      {{"--centre", "50.0000001%,0"}, false},
+      {{"--centre", "25%,10"},
+       true,
+       [](O o) {
+         return o.Centre() == TPoint{160, 10};
+       }},
+      {{}, true, [](O o) { return !o.Centre(); }},
+      {{"--centre", "-1,0"}, false},
+      {{"--centre", "0,-1"}, false},
+      {{"--centre", "320"}, false},
+      {{"--centre", "1,2,3"}, false},
+      {{"--centre", "1.5,2"}, false},
+      {{"--centre", "50.%,1"}, false},
+      {{"--centre", ".5%,1"}, false},
+      {{"--centre", "%,1"}, false},
+      {{"--centre", "a,b"}, false},
+      {{"--centre", ","}, false},
+      {{"--centre"}, false},
       {{"--seed", "0"}, true, [](O o) { return o.seed == 0u; }},
       {{"--seed", "18446744073709551615"},
        true,

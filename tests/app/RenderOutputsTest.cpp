@@ -116,6 +116,12 @@ TEST_F(RenderOutputsTest, OptionCombinationsGiveTheirStatusAndKindOfOutput) {
       {{"--size", "1x1", "-o", "a.gif", "--frames", "2"}, 0, {{"a.gif", "GIF"}}},
       {{"--size", "16384x3", "-o", "a.bmp"}, 0, {{"a.bmp", "BMP"}}},
       {{"--size", "64X40", "-o", "a.png"}, 0, {{"a.png", "PNG"}}},
+      {{"--centre", "0,399", "-o", "a.png"}, 0, {{"a.png", "PNG"}}},
+      {{"--centre", "10%,90%", "-o", "-", "--format", "gif", "--frames", "2"}, 0, {{"-", "GIF"}}},
+      {{"--count", "2", "--centre", "1,1", "-o", "w%d.bmp"},
+       0,
+       {{"w0.bmp", "BMP"}, {"w1.bmp", "BMP"}}},
+      {{"--size", "1x1", "--centre", "0,0", "-o", "a.bmp"}, 0, {{"a.bmp", "BMP"}}},
       // bad usage
       {{"--format", "jpeg", "-o", "a.png"}, 2, {}},
       {{"--format"}, 2, {}},
@@ -144,12 +150,17 @@ TEST_F(RenderOutputsTest, OptionCombinationsGiveTheirStatusAndKindOfOutput) {
       {{"--size", "x400", "-o", "a.png"}, 2, {}},
       {{"--size", "640x400x2", "-o", "a.png"}, 2, {}},
       {{"--size"}, 2, {}},
+      {{"--centre", "640,0", "-o", "a.png"}, 2, {}},
+      {{"--size", "64x40", "--centre", "0,40", "-o", "-"}, 2, {}},
+      {{"--count", "2", "--centre", "101%,0", "-o", "w%d.png"}, 2, {}},
+      {{"--centre", "centre", "-o", "a.png"}, 2, {}},
       // refused values
       {{"-o", "a.png"}, 1, {}},
       {{"-o", "a.gif"}, 1, {}},
       {{"-o", "-"}, 1, {}},
       {{"--count", "3", "-o", "w%d.png"}, 1, {}},
       {{"--size", "3840x2160", "-o", "a.png"}, 1, {}},
+      {{"--centre", "0,0", "-o", "a.png"}, 1, {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args;
@@ -364,4 +375,69 @@ TEST_F(RenderOutputsTest, SizeOfTheDefaultIsByteForByteTheDefaultPicture) {
   EXPECT_EQ(wide.height, 300);
   EXPECT_TRUE(wide == DecodeBmp(Read("wide.bmp")));
   EXPECT_NO_THROW(Shifted(wide, 0));  // black and the table's colours alone
+}
+
+// The middle given as the centre is no other picture than the one without
+// --centre, in every format and at odd sizes (W/2, H/2 rounded down); from
+// a corner the wedges still cover the picture out to the opposite corner,
+// and a batch draws from the centre as single pictures do.
+TEST_F(RenderOutputsTest, TheMiddleAsCentreIsByteForByteTheDefaultPicture) {
+  for (const char* name : {"a.bmp", "a.png", "a.gif"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Run({"--seed", "21", "-o", Path(std::string("plain-") + name)}), 0);
+    ASSERT_EQ(Run({"--seed", "21", "--centre", "50%,50%", "-o", Path(std::string("mid-") + name)}),
+              0);
+    EXPECT_TRUE(Read(std::string("plain-") + name) == Read(std::string("mid-") + name));
+  }
+  ASSERT_EQ(Run({"--seed", "3", "--size", "641x401", "-o", Path("odd.png")}), 0);
+  for (const char* centre : {"320,200", "50%,50%"}) {
+    ASSERT_EQ(Run({"--seed", "3", "--size", "641x401", "--centre", centre, "-o", Path("at.png")}),
+              0);
+    EXPECT_TRUE(Read("odd.png") == Read("at.png")) << centre;
+  }
+  ASSERT_EQ(Run({"--seed", "3", "--size", "641x401", "--centre", "321,201", "-o", Path("at.png")}),
+            0);
+  EXPECT_FALSE(Read("odd.png") == Read("at.png"));
+
+  ASSERT_EQ(Run({"--seed", "3", "--centre", "639,0", "-o", Path("dense.png"), "4", "0", "0.001",
+                 "0", "1.1"}),
+            0)
+      << err_.str();
+  const RgbPicture dense = DecodePng(Read("dense.png"));
+  int black = 0;
+  for (std::size_t at = 0; at < dense.rgb.size(); at += 3)
+    black += dense.rgb[at] == 0 && dense.rgb[at + 1] == 0 && dense.rgb[at + 2] == 0;
+  EXPECT_EQ(black, 0);
+
+  ASSERT_EQ(Run({"--count", "2", "--seed", "8", "--centre", "0,0", "-o", Path("w%d.png")}), 0);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(Run({"--seed", std::to_string(8 + i), "--centre", "0,0", "-o", Path("one.png")}), 0);
+    EXPECT_TRUE(Read("one.png") == Read("w" + std::to_string(i) + ".png")) << i;
+  }
+  ASSERT_EQ(Run({"--seed", "8", "-o", Path("middle.png")}), 0);
+  EXPECT_FALSE(Read("middle.png") == Read("w0.png"));
+}
+
+// The bound on the work counts the centre: thin spokes that draw from the
+// middle are refused from a corner, where their radii are twice as long,
+// with status 1 and no file; the budget asks the estimate from the centre.
+TEST_F(RenderOutputsTest, TheWorkBoundCountsTheCentre) {
+  const std::vector<std::string> spokes = {"0.002", "0", "0.002", "0", "16000"};
+  std::vector<std::string> args = {"--seed", "1", "-o", Path("a.png")};
+  args.insert(args.end(), spokes.begin(), spokes.end());
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  fs::remove(Path("a.png"));
+  args.insert(args.begin(), {"--centre", "0,0"});
+  EXPECT_EQ(Run(args), 1);
+  EXPECT_EQ(err_.str().rfind("soramika-render: この設定では描画に時間がかかりすぎます", 0), 0u)
+      << err_.str();
+  EXPECT_TRUE(folder_.Entries().empty());
+  // Before the batch starts: no picture named, none counted.
+  args[5] = Path("w%d.png");
+  args.insert(args.begin(), {"--count", "2"});
+  EXPECT_EQ(Run(args), 1);
+  EXPECT_EQ(err_.str().rfind("soramika-render: この設定では描画に時間がかかりすぎます", 0), 0u)
+      << err_.str();
+  EXPECT_EQ(err_.str().find("pictures written"), std::string::npos) << err_.str();
+  EXPECT_TRUE(folder_.Entries().empty());
 }

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "drawing/DWarp.h"
+#include "drawing/DrawingCentre.h"
 #include "drawing/WarpGeometry.h"
 #include "drawing/WarpLimits.h"
 #include "platform/Bitmap.h"
@@ -94,9 +96,12 @@ class WorkMeter {
   TCanvas canvas_{bitmap_};
 };
 
-// Polygons one Draw of the texts paints (after clearing the picture).
+// Polygons one Draw of the texts paints (after clearing the picture), from
+// centre if given.
 int PolygonsDrawn(const std::array<const char*, 5>& texts, int width = WarpWidth,
-                  int height = WarpHeight) {
+                  int height = WarpHeight, std::optional<TPoint> centre = std::nullopt) {
+  std::optional<TScopedDrawingCentre> scope;
+  if (centre) scope.emplace(*centre);
   Draw_Warp_Object warp(0);
   TStringGrid grid(2, 5);
   warp.SetupGrid(grid);
@@ -119,16 +124,18 @@ WarpParameters Read(const std::array<const char*, 5>& texts) {
 // from the random values it drew. Their number must be the number of
 // polygons Draw painted.
 RealWork Measure(const std::array<const char*, 5>& texts, int width = WarpWidth,
-                 int height = WarpHeight) {
+                 int height = WarpHeight, std::optional<TPoint> centre = std::nullopt) {
   RecordedDraws recorded;
   TScopedRandomEngine useEngine(recorded.engine);
   TScopedSeedSource useSeed([] { return std::uint64_t{5}; });
-  const int painted = PolygonsDrawn(texts, width, height);
+  const int painted = PolygonsDrawn(texts, width, height, centre);
 
   WorkMeter meter(width, height);
   std::size_t next = 0;
   WalkWarpPolygons(
-      Read(texts), WarpFrame::ForSize(width, height),
+      Read(texts),
+      centre ? WarpFrame::ForCentre(width, height, centre->X, centre->Y)
+             : WarpFrame::ForSize(width, height),
       [&](std::int32_t n) {
         EXPECT_EQ(recorded.draws.at(next).range, n);
         return recorded.draws.at(next++).value;
@@ -245,6 +252,51 @@ TEST(WarpWorkTest, EstimateBoundsTheRealWorkAtOtherSizes) {
       EXPECT_GE(w.penPixels, real.pen);
       EXPECT_LE(w.pixels, 40 * real.pixels);
     }
+  }
+}
+
+// From a centre off the middle the bound follows it: the reach to the
+// farthest corner, the rows to the farther edge and the radii grown with
+// them; checked at the corners, an edge and inside, on even and odd sizes.
+TEST(WarpWorkTest, EstimateBoundsTheRealWorkFromAnyCentre) {
+  const std::array<const char*, 5> cases[] = {
+      {"2", "2", "3", "3", "1.1"},    {"1", "0", "1", "0", "1000"}, {"800", "0", "3", "0", "1.3"},
+      {"20", "0", "30", "0", "-1.5"}, {"2", "0", "3", "0", "-1.1"},
+  };
+  struct Centre {
+    int width, height;
+    TPoint at;
+  };
+  const Centre centres[] = {{640, 400, {0, 0}},    {640, 400, {639, 399}}, {640, 400, {320, 0}},
+                            {640, 400, {50, 300}}, {641, 401, {640, 0}},   {300, 800, {299, 400}}};
+  for (const Centre& c : centres) {
+    for (const auto& texts : cases) {
+      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " from " +
+                   std::to_string(c.at.X) + "," + std::to_string(c.at.Y) + ": " + texts[0] + " " +
+                   texts[4]);
+      const RealWork real = Measure(texts, c.width, c.height, c.at);
+      const WarpWork w = EstimateWarpWork(Read(texts), c.width, c.height,
+                                          WarpFrame::ForCentre(c.width, c.height, c.at.X, c.at.Y));
+      EXPECT_GE(w.polygons, real.polygons);
+      EXPECT_GE(w.rows, real.rows);
+      EXPECT_GE(w.pixels, real.pixels);
+      EXPECT_GE(w.penPixels, real.pen);
+      EXPECT_LE(w.pixels, 40 * real.pixels);
+      EXPECT_LT(w.cost, kMaxWarpCost);
+    }
+  }
+  // One wedge of 75 degrees from angle 0, right and down: from the top left
+  // corner it sweeps most of the picture out to the far corner, more than a
+  // wedge reaching only as far as the middle's corners could.
+  for (const TPoint at : {TPoint{0, 0}, TPoint{0, 200}, TPoint{320, 0}}) {
+    SCOPED_TRACE(std::to_string(at.X) + "," + std::to_string(at.Y));
+    const std::array<const char*, 5> texts = {"300", "0", "1141", "0", "1.1"};
+    const RealWork real = Measure(texts, 640, 400, at);
+    const WarpWork w =
+        EstimateWarpWork(Read(texts), 640, 400, WarpFrame::ForCentre(640, 400, at.X, at.Y));
+    EXPECT_GE(w.rows, real.rows);
+    EXPECT_GE(w.pixels, real.pixels);
+    EXPECT_GE(w.penPixels, real.pen);
   }
 }
 
