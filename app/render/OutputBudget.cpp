@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/render/RenderOptions.h"
+#include "app/render/SvgWriter.h"
 #include "platform/FileWriter.h"
 
 namespace {
@@ -35,6 +36,9 @@ constexpr long double kGifBytesPerPixel = 0.018L;
 constexpr long double kGifBytesPerRun = 1.0L;
 constexpr long double kGifSecondsPerCopiedByte = 1.5e-9L;
 constexpr long double kWriteSecondsPerByte = 20e-9L;
+// An SVG element recorded and formatted, by the element and by its byte.
+constexpr long double kSvgSecondsPerElement = 40e-9L;
+constexpr long double kSvgSecondsPerByte = 4e-9L;
 
 // The fixed parts of the files: PNG's signature, header, palette chunk's
 // frame and end; GIF's screen, loop extension and trailer, and each frame's
@@ -117,6 +121,16 @@ OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, i
       cost.encodeSeconds = pixels * (kIndexSecondsPerPixel + kGifSecondsPerPixel) +
                            runs * kGifSecondsPerRun +
                            (count - 1) * frame * kGifSecondsPerCopiedByte;
+      break;
+    }
+    case TPictureFormat::Svg: {
+      // Written while it is drawn: an element for each box and polygon, each
+      // coordinate at most as long as the reach, with its sign.
+      const long double digits = std::floor(std::log10(std::max(work.reach, 1.0L))) + 2;
+      cost.bytes = kSvgFixedBytes + work.boxes * kSvgRectBytes +
+                   SvgPathsBytes(work.polygons, work.points, digits);
+      cost.encodeSeconds =
+          (work.boxes + work.polygons) * kSvgSecondsPerElement + cost.bytes * kSvgSecondsPerByte;
       break;
     }
   }

@@ -123,7 +123,7 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
       break;
     case TRenderOption::Format:
       o.format = ParsePictureFormat(v);
-      if (!o.format) return "--format takes bmp, png or gif, not '" + v + "'";
+      if (!o.format) return "--format takes bmp, png, gif or svg, not '" + v + "'";
       break;
     case TRenderOption::Type:
       o.type = v;

@@ -26,5 +26,6 @@ RgbPicture DecodeBmp(const std::string& bytes);
 RgbPicture DecodePng(const std::string& bytes);
 GifAnimation DecodeGif(const std::string& bytes);
 
-// Which kind of file the bytes start like: "BMP", "PNG", "GIF" or "".
+// Which kind of file the bytes start like: "BMP", "PNG", "GIF", "SVG" (an
+// XML document of an svg element, to its end) or "".
 std::string KindOf(const std::string& bytes);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/ByteSink.h"
+#include "platform/Canvas.h"
+#include "platform/Types.h"
+
+// A picture as SVG, written from what a canvas paints while it paints it:
+// each filled box a rect, each polygon a path filled (alternate rule) and
+// outlined one pixel wide, in painting order, with the picture's size as the
+// view box. Elements go to the sink in chunks as they come; nothing of a
+// painted shape is kept.
+class TSvgWriter : public TCanvasRecorder {
+ public:
+  // Writes the document's start.
+  TSvgWriter(int width, int height, TByteSink sink);
+
+  void FilledRect(const TRect& box, TColor brush) override;
+  void PaintedPolygon(std::span<const TPoint> points, TColor brush, TColor pen) override;
+
+  // Writes the document's end and what is still buffered.
+  void Finish();
+
+ private:
+  void OpenGroup();
+  void CloseGroup();
+  void Flush();
+
+  TByteSink sink_;
+  std::string buffer_;
+  bool inGroup_ = false;
+};
+
+// "#rrggbb": the colour an element is written in.
+std::string SvgColor(TColor color);
+
+// The most bytes elements take: a rect, and paths of points points in all
+// whose coordinates each take at most digits characters (a sign included).
+inline constexpr int kSvgRectBytes = 100;
+long double SvgPathsBytes(long double paths, long double points, long double digits);
+// The document's start and end with the group of the polygons' outline, at
+// the most.
+inline constexpr int kSvgFixedBytes = 300;
