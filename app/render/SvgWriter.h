@@ -37,9 +37,10 @@ class TSvgWriter : public TCanvasRecorder {
 // "#rrggbb": the colour an element is written in.
 std::string SvgColor(TColor color);
 
-// The most bytes elements take: a rect, and paths of points points in all
-// whose coordinates each take at most digits characters (a sign included).
-inline constexpr int kSvgRectBytes = 100;
+// The most bytes elements take: a rect, with the polygons' group closed
+// before it and opened again after, and paths of points points in all whose
+// coordinates each take at most digits characters (a sign included).
+inline constexpr int kSvgRectBytes = 210;
 long double SvgPathsBytes(long double paths, long double points, long double digits);
 // The document's start and end with the group of the polygons' outline, at
 // the most.

@@ -125,15 +125,45 @@ TEST(SvgWriter, StreamsInChunksOfAtMost64KiB) {
     total += bytes.size();
   });
   canvas.Recorder = &writer;
+  // Polygons, then boxes: each kind of element alone fills the buffer.
   for (int i = 0; i < 20000; ++i) {
     canvas.Brush.Color = canvas.Pen.Color = static_cast<TColor>(i);
     canvas.Polygon(std::vector<TPoint>{{i % 64, 0}, {63, i % 64}, {0, 63}, {5, 5}});
   }
+  for (int i = 0; i < 20000; ++i) canvas.FillRect({i % 64, 1, 64, 60});
   const std::size_t beforeEnd = chunks.size();
   writer.Finish();
-  EXPECT_GE(beforeEnd, 10u);
+  EXPECT_GE(beforeEnd, 20u);
   for (const std::size_t size : chunks) EXPECT_LE(size, 64u * 1024 + 200);
-  EXPECT_GT(total, 20000u * 40);
+  EXPECT_GT(total, 20000u * 80);
+}
+
+// The estimate's bytes for each kind of element hold the longest the writer
+// makes: boxes of the largest size at the far corner, and polygons with a pen
+// of their own whose coordinates take every digit and a sign.
+TEST(SvgWriter, TheEstimateHoldsTheLongestElements) {
+  TBitmap bitmap(16384, 2);
+  TCanvas canvas(bitmap);
+  std::size_t bytes = 0;
+  TSvgWriter writer(16384, 2, [&](std::span<const std::uint8_t> b) { bytes += b.size(); });
+  canvas.Recorder = &writer;
+  constexpr int kEach = 1000;
+  canvas.Brush.Color = 0x123456;
+  canvas.Pen.Color = 0x654321;
+  const std::int32_t far = -2147483647 - 1;
+  for (int i = 0; i < kEach; ++i) {
+    canvas.FillRect({16383, 1, 1, 0});  // x 2 .. 16383, y 1 .. 1
+    canvas.Polygon(std::vector<TPoint>(4, TPoint{far, far}));
+  }
+  writer.Finish();
+  TDrawingWork work;
+  work.polygons = work.boxes = kEach;
+  work.points = 4 * kEach;
+  work.reach = 0x1p31L;
+  const long double estimate =
+      EstimateOutputCost(work, TPictureFormat::Svg, 16384, 2, 1, kWarpPaletteSize).bytes;
+  EXPECT_GE(estimate, bytes);
+  EXPECT_LE(estimate, 1.3L * bytes);
 }
 
 // Rasterized at 1:1 by rsvg-convert, the SVG of a seed is the PNG of the same
