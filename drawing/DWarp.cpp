@@ -60,7 +60,11 @@ WarpFrame FrameFor(int width, int height) {
 
 TDrawingWork Work(const WarpParameters& p, int width, int height) {
   const WarpWork work = CheckWarpParameters(p, width, height, FrameFor(width, height));
-  return {work.cost, work.spans, TraceBytes(p, work)};
+  // Every ring a quad; the picture cleared once; each point within the
+  // largest radius of the centre, and in 32 bits.
+  const long double reach =
+      std::min(0x1p31L, std::ceil(work.maxRadius) + std::max(width, height) + 1);
+  return {work.cost, work.spans, TraceBytes(p, work), work.polygons, 4 * work.polygons, 1, reach};
 }
 
 class TWarpKind : public TDrawingKind {

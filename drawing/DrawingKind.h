@@ -34,6 +34,9 @@ struct TDrawingWork {
   // each adds at most two colour runs to its row.
   long double spans = 0;
   long double traceBytes = 0;  // the most its trace can hold
+  // What it paints, as a vector picture records it: its polygons and their
+  // points, its filled boxes, and the largest |coordinate| a point can have.
+  long double polygons = 0, points = 0, boxes = 0, reach = 0;
 };
 
 // A drawing type as the programs know it, beside its drawing object (name,

@@ -183,6 +183,16 @@ inline void Polygon(const Surface& s, Points p, std::uint32_t brush, std::uint32
   OutlinedMonotone<true>(s, p, top(), maxY, px);
 }
 
+// Any polygon but the common quad, which the recorded ones go through too.
+[[gnu::noinline]] void OtherPolygon(const Surface& s, std::span<const TPoint> points,
+                                    std::uint32_t brush, std::uint32_t pen) {
+  if (points.size() == 4 && brush == pen) {
+    Quad(s, points.data(), pen);
+  } else {
+    AnyPolygon(s, points, brush, pen);
+  }
+}
+
 }  // namespace
 
 void TCanvas::FillRect(const TRect& rect) {
@@ -200,6 +210,14 @@ void TCanvas::FillRect(const TRect& rect) {
   side(rect.Left, rect.Right, x0, x1);
   side(rect.Top, rect.Bottom, y0, y1);
   FillBox(Surface(bitmap_), x0, x1, y0, y1, TBitmap::ToPixel(Brush.Color));
+  if (Recorder) [[unlikely]] {
+    const i64 w = bitmap_.Width(), h = bitmap_.Height();
+    x0 = Clamp(x0, 0, w), x1 = Clamp(x1, 0, w), y0 = Clamp(y0, 0, h), y1 = Clamp(y1, 0, h);
+    if (x0 < x1 && y0 < y1)
+      Recorder->FilledRect({static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+                            static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1)},
+                           Brush.Color);
+  }
   Changed();
 }
 
@@ -207,10 +225,11 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
   const Surface surface(bitmap_);
   const std::uint32_t brush = ToPixel(Brush.Color);
   const std::uint32_t pen = Pen.Color == Brush.Color ? brush : ToPixel(Pen.Color);
-  if (points.size() == 4 && brush == pen) {
+  if (points.size() == 4 && brush == pen && !Recorder) [[likely]] {
     Quad(surface, points.data(), pen);
   } else {
-    AnyPolygon(surface, points, brush, pen);
+    OtherPolygon(surface, points, brush, pen);
+    if (Recorder && points.size() >= 2) Recorder->PaintedPolygon(points, Brush.Color, Pen.Color);
   }
   Changed();
 }

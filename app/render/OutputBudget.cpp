@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/render/RenderOptions.h"
+#include "app/render/SvgWriter.h"
 #include "platform/FileWriter.h"
 
 namespace {
@@ -38,6 +39,10 @@ constexpr long double kWriteSecondsPerByte = 20e-9L;
 // A BMP's pixel indexed and written back in its chosen colour: 2.8 ns
 // measured at 16384 x 16384 (load average 8 to 10), counted twice.
 constexpr long double kRecolourSecondsPerPixel = 6e-9L;
+
+// An SVG element recorded and formatted, by the element and by its byte.
+constexpr long double kSvgSecondsPerElement = 40e-9L;
+constexpr long double kSvgSecondsPerByte = 4e-9L;
 
 // The fixed parts of the files: PNG's signature, header, palette chunk's
 // frame and end; GIF's screen, loop extension and trailer, and each frame's
@@ -125,6 +130,16 @@ OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, i
       cost.encodeSeconds = pixels * (kIndexSecondsPerPixel + kGifSecondsPerPixel) +
                            runs * kGifSecondsPerRun +
                            (count - 1) * frame * kGifSecondsPerCopiedByte;
+      break;
+    }
+    case TPictureFormat::Svg: {
+      // Written while it is drawn: an element for each box and polygon, each
+      // coordinate at most as long as the reach, with its sign.
+      const long double digits = std::floor(std::log10(std::max(work.reach, 1.0L))) + 2;
+      cost.bytes = kSvgFixedBytes + work.boxes * kSvgRectBytes +
+                   SvgPathsBytes(work.polygons, work.points, digits);
+      cost.encodeSeconds =
+          (work.boxes + work.polygons) * kSvgSecondsPerElement + cost.bytes * kSvgSecondsPerByte;
       break;
     }
   }

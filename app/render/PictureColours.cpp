@@ -199,3 +199,9 @@ void TPictureColours::Recolour(TBitmap& bitmap) const {
     for (std::size_t x = 0; x < line.size(); ++x) row[x] = pixels[line[x]];
   }
 }
+
+TColor TPictureColours::Shown(TColor typeColour) const {
+  for (std::size_t i = 0; i < pixels_.size(); ++i)
+    if (pixels_[i] == typeColour) return shown_[i];
+  return typeColour;
+}

@@ -69,6 +69,8 @@ class TPictureColours {
   std::span<const TColor> Shown() const { return shown_; }
   // The index shown transparent, if any.
   std::optional<int> Transparent() const { return transparent_; }
+  // A colour of the type's palette in its chosen colour; any other as it is.
+  TColor Shown(TColor typeColour) const;
   // A palette of the type's colours (a loop frame's) in the chosen ones.
   std::vector<TColor> Shown(std::span<const TColor> typeColours) const;
   // Every pixel of bitmap in its chosen colour. Raises Exception for a

@@ -18,6 +18,7 @@
 #include "app/render/RenderOptions.h"
 #include "app/render/RenderUsage.h"
 #include "app/render/StopSignals.h"
+#include "app/render/SvgWriter.h"
 #include "drawing/DrawingCentre.h"
 #include "drawing/DrawingKind.h"
 #include "drawing/DrawingTrace.h"
@@ -66,8 +67,24 @@ void Encode(TBitmap& bitmap, const RenderOptions& o, const TPictureColours& colo
                     colours.Transparent(), sink);
       return;
     }
+    case TPictureFormat::Svg:
+      throw Exception("an SVG is written while the picture is drawn");
   }
 }
+
+// A recorder on a canvas while it lives.
+class TScopedRecorder {
+ public:
+  TScopedRecorder(TCanvas& canvas, TCanvasRecorder& recorder) : canvas_(canvas) {
+    canvas_.Recorder = &recorder;
+  }
+  ~TScopedRecorder() { canvas_.Recorder = nullptr; }
+  TScopedRecorder(const TScopedRecorder&) = delete;
+  TScopedRecorder& operator=(const TScopedRecorder&) = delete;
+
+ private:
+  TCanvas& canvas_;
+};
 
 // The progress bar on standard error while a picture is drawn, and the
 // checks for a stop signal, once a wedge.
@@ -111,12 +128,27 @@ struct TRenderer {
   // Draws the picture of seed into image and encodes it into save.
   void Render(std::uint64_t seed, TImage& image, const RenderOptions& options, TFileSave& save) {
     const TScopedSeedSource source([seed] { return seed; });
-    drawing->Draw(grid, image);
-    progress.Clear();
-    Encode(*image.Picture().Bitmap(), options, colours, [&](std::span<const std::uint8_t> bytes) {
+    const TByteSink sink = [&](std::span<const std::uint8_t> bytes) {
       save.Write(bytes);
       CheckStop();
-    });
+    };
+    if (options.Format() == TPictureFormat::Svg) {
+      // The elements go to the save as the drawing paints them.
+      TSvgWriter svg(
+          image.Width(), image.Height(), sink,
+          colours.Own() ? TSvgWriter::TShownColour()
+                        : [this](TColor painted) { return colours.Shown(painted); });
+      {
+        const TScopedRecorder recording(image.Canvas(), svg);
+        drawing->Draw(grid, image);
+      }
+      progress.Clear();
+      svg.Finish();
+      return;
+    }
+    drawing->Draw(grid, image);
+    progress.Clear();
+    Encode(*image.Picture().Bitmap(), options, colours, sink);
   }
 
   std::unique_ptr<Draw_Object> drawing;

@@ -6,7 +6,7 @@
 
 // soramika-render [OPTION]... [TEXT0 .. TEXT4] (see --help; the options are
 // listed in RenderUsage.cpp): draws warp pictures without a display and
-// writes each as a BMP, a PNG or a looping GIF, one picture or a batch,
+// writes each as a BMP, a PNG, a looping GIF or an SVG, one picture or a batch,
 // with the random values drawn as a trace if asked. Help and version go to
 // out, the messages and the progress bar to err; "-o -" and "--trace -"
 // write to the descriptor pictureOutput, the picture only where it is no

@@ -161,7 +161,7 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
       break;
     case TRenderOption::Format:
       o.format = ParsePictureFormat(v);
-      if (!o.format) return "--format takes bmp, png or gif, not '" + v + "'";
+      if (!o.format) return "--format takes bmp, png, gif or svg, not '" + v + "'";
       break;
     case TRenderOption::Type:
       o.type = v;
@@ -345,7 +345,7 @@ std::string CheckCombination(const RenderOptions& o, std::vector<std::string>& n
       return "--palette takes " + TableColourCounts(size) + " colours, not " +
              std::to_string(o.palette->size());
   }
-  if (o.transparent && o.Format() == TPictureFormat::Bmp)
+  if (o.transparent && (o.Format() == TPictureFormat::Bmp || o.Format() == TPictureFormat::Svg))
     return "--background transparent goes with PNG or GIF output";
   if (o.count) {
     if (o.trace) return "--trace goes with one picture, not --count";

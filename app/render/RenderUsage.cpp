@@ -19,11 +19,13 @@ constexpr std::array<TOptionEntry, 16> kOptions = {{
      .letter = 'o',
      .value = "FILE",
      .needs = "a file name",
-     .help = "the picture file (default: warp.bmp); its extension chooses the format: .png PNG, "
-             ".gif GIF, anything else BMP; -o - writes the picture to standard output (BMP "
-             "unless --format says otherwise), to a terminal only with -f, and keeps the "
-             "progress bar off",
+     .help =
+         "the picture file (default: warp.bmp); its extension chooses the format: .png PNG, "
+         ".gif GIF, .svg SVG, anything else BMP; -o - writes the picture to standard output (BMP "
+         "unless --format says otherwise), to a terminal only with -f, and keeps the "
+         "progress bar off",
      .examples = "soramika-render -o warp.png\n"
+                 "soramika-render -o warp.svg\n"
                  "soramika-render -o - --format png > today.png"},
     {.id = Force,
      .name = "force",
@@ -32,9 +34,12 @@ constexpr std::array<TOptionEntry, 16> kOptions = {{
     {.id = Format,
      .name = "format",
      .value = "F",
-     .needs = "bmp, png or gif",
-     .help = "bmp, png or gif, whatever the extension",
-     .examples = "soramika-render --format png -o picture.img"},
+     .needs = "bmp, png, gif or svg",
+     .help = "bmp, png, gif or svg, whatever the extension; an SVG holds the same polygons as "
+             "paths in their painting order, each filled and outlined in its colour, on the "
+             "picture's size as its view box",
+     .examples = "soramika-render --format png -o picture.img\n"
+                 "soramika-render --format svg -o - > warp.svg"},
     {.id = Type,
      .name = "type",
      .value = "NAME",
@@ -142,8 +147,9 @@ constexpr std::string_view kUsage =
 
 constexpr std::string_view kIntro =
     "Renders warp pictures, 640 x 400 unless --size says otherwise, without a\n"
-    "display: a BMP byte for byte as the desktop program saves it, a PNG, or a\n"
-    "looping GIF whose shades travel outward ring by ring.\n";
+    "display: a BMP byte for byte as the desktop program saves it, a PNG, a\n"
+    "looping GIF whose shades travel outward ring by ring, or an SVG of the\n"
+    "same polygons.\n";
 
 constexpr std::string_view kTexts =
     "the value texts of the drawing type's parameter rows, as typed in the table: {rows}; "

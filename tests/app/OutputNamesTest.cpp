@@ -64,6 +64,8 @@ TEST(PictureFormat, TheExtensionAtTheEndPicksTheFormat) {
         return "PNG";
       case TPictureFormat::Gif:
         return "GIF";
+      case TPictureFormat::Svg:
+        return "SVG";
       case TPictureFormat::Bmp:
         break;
     }
@@ -73,7 +75,8 @@ TEST(PictureFormat, TheExtensionAtTheEndPicksTheFormat) {
       {".png", "PNG"},      {"dir/.png", "PNG"},  {".gif", "GIF"},      {"dir/.GIF", "GIF"},
       {"x.PNG", "PNG"},     {"x.Gif", "GIF"},     {"x.png.bmp", "BMP"}, {"x.gif.bmp", "BMP"},
       {"dir.png/x", "BMP"}, {"dir.gif/x", "BMP"}, {"png", "BMP"},       {"xpng", "BMP"},
-      {"x.png ", "BMP"},    {"", "BMP"},
+      {"x.png ", "BMP"},    {"", "BMP"},          {"x.svg", "SVG"},     {"dir/.SVG", "SVG"},
+      {"x.svg.bmp", "BMP"}, {"dir.svg/x", "BMP"}, {"x.svgz", "BMP"},
   };
   for (const auto& [name, format] : cases) EXPECT_EQ(kind(PictureFormatOf(name)), format) << name;
 }

@@ -119,5 +119,8 @@ std::string KindOf(const std::string& bytes) {
   if (bytes.rfind("BM", 0) == 0) return "BMP";
   if (bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0) return "PNG";
   if (bytes.rfind("GIF89a", 0) == 0) return "GIF";
+  if (bytes.rfind("<?xml", 0) == 0 && bytes.find("<svg ") != std::string::npos &&
+      bytes.size() >= 7 && bytes.compare(bytes.size() - 7, 7, "</svg>\n") == 0)
+    return "SVG";
   return "";
 }

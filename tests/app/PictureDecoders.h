@@ -29,5 +29,6 @@ GifAnimation DecodeGif(const std::string& bytes);
 // The PNG's alpha, one byte a pixel, top row first (255 where it has none).
 std::vector<std::uint8_t> DecodePngAlpha(const std::string& bytes);
 
-// Which kind of file the bytes start like: "BMP", "PNG", "GIF" or "".
+// Which kind of file the bytes start like: "BMP", "PNG", "GIF", "SVG" (an
+// XML document of an svg element, to its end) or "".
 std::string KindOf(const std::string& bytes);

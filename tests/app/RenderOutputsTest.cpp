@@ -122,10 +122,21 @@ TEST_F(RenderOutputsTest, OptionCombinationsGiveTheirStatusAndKindOfOutput) {
        0,
        {{"w0.bmp", "BMP"}, {"w1.bmp", "BMP"}}},
       {{"--size", "1x1", "--centre", "0,0", "-o", "a.bmp"}, 0, {{"a.bmp", "BMP"}}},
+      {{"-o", "a.svg"}, 0, {{"a.svg", "SVG"}}},
+      {{"-o", "a.SVG"}, 0, {{"a.SVG", "SVG"}}},
+      {{"--format", "svg", "-o", "a.png"}, 0, {{"a.png", "SVG"}}},
+      {{"-o", "-", "--format", "svg"}, 0, {{"-", "SVG"}}},
+      {{"--count", "2", "-o", "w%d.svg"}, 0, {{"w0.svg", "SVG"}, {"w1.svg", "SVG"}}},
+      {{"--size", "1x1", "-o", "a.svg"}, 0, {{"a.svg", "SVG"}}},
+      {{"-o", "a.svg", "--trace", "t.txt"}, 0, {{"a.svg", "SVG"}, {"t.txt", ""}}},
       // bad usage
       {{"--format", "jpeg", "-o", "a.png"}, 2, {}},
       {{"--format"}, 2, {}},
       {{"--frames", "8", "-o", "a.png"}, 2, {}},
+      {{"--frames", "8", "-o", "a.svg"}, 2, {}},
+      {{"--format", "svgz", "-o", "a.svg"}, 2, {}},
+      {{"--format", "SVG", "-o", "a.svg"}, 2, {}},
+      {{"--count", "2", "-o", "a.svg"}, 2, {}},
       {{"--fps", "10", "-o", "-"}, 2, {}},
       {{"--frames", "0", "-o", "a.gif"}, 2, {}},
       {{"--frames", "1001", "-o", "a.gif"}, 2, {}},
@@ -161,6 +172,8 @@ TEST_F(RenderOutputsTest, OptionCombinationsGiveTheirStatusAndKindOfOutput) {
       {{"--count", "3", "-o", "w%d.png"}, 1, {}},
       {{"--size", "3840x2160", "-o", "a.png"}, 1, {}},
       {{"--centre", "0,0", "-o", "a.png"}, 1, {}},
+      {{"-o", "a.svg"}, 1, {}},
+      {{"-o", "-", "--format", "svg"}, 1, {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args;
