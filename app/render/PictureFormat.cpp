@@ -18,11 +18,13 @@ std::optional<TPictureFormat> ParsePictureFormat(std::string_view text) {
   if (text == "bmp") return TPictureFormat::Bmp;
   if (text == "png") return TPictureFormat::Png;
   if (text == "gif") return TPictureFormat::Gif;
+  if (text == "webp") return TPictureFormat::Webp;
   return std::nullopt;
 }
 
 TPictureFormat PictureFormatOf(std::string_view fileName) {
   if (EndsWithNoCase(fileName, ".png")) return TPictureFormat::Png;
   if (EndsWithNoCase(fileName, ".gif")) return TPictureFormat::Gif;
+  if (EndsWithNoCase(fileName, ".webp")) return TPictureFormat::Webp;
   return TPictureFormat::Bmp;
 }

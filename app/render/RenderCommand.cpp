@@ -18,6 +18,7 @@
 #include "app/render/RenderOptions.h"
 #include "app/render/RenderUsage.h"
 #include "app/render/StopSignals.h"
+#include "app/render/WebpEncoder.h"
 #include "drawing/DrawingKind.h"
 #include "drawing/DrawingTrace.h"
 #include "platform/BmpFile.h"
@@ -57,6 +58,12 @@ void Encode(const TBitmap& bitmap, const RenderOptions& o, const TByteSink& sink
     case TPictureFormat::Gif: {
       const int fps = o.fps.value_or(kDefaultFps);
       EncodeGifLoop(bitmap, o.Kind().LoopPalettes(o.Frames()), (200 + fps) / (2 * fps), sink);
+      return;
+    }
+    case TPictureFormat::Webp: {
+      // The GIF's delay, in milliseconds.
+      const int fps = o.fps.value_or(kDefaultFps);
+      EncodeWebp(bitmap, o.Kind().LoopPalettes(o.Frames()), 10 * ((200 + fps) / (2 * fps)), sink);
       return;
     }
   }

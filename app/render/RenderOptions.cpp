@@ -123,7 +123,7 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
       break;
     case TRenderOption::Format:
       o.format = ParsePictureFormat(v);
-      if (!o.format) return "--format takes bmp, png or gif, not '" + v + "'";
+      if (!o.format) return "--format takes bmp, png, gif or webp, not '" + v + "'";
       break;
     case TRenderOption::Type:
       o.type = v;
@@ -272,8 +272,9 @@ std::string CheckCombination(const RenderOptions& o, std::vector<std::string>& n
   if (!o.texts.empty() && o.texts.size() != rows)
     return "give all " + std::to_string(rows) + " value texts or none, not " +
            std::to_string(o.texts.size());
-  if ((o.frames || o.fps) && o.Format() != TPictureFormat::Gif)
-    return "--frames and --fps go with GIF output";
+  if ((o.frames || o.fps) && o.Format() != TPictureFormat::Gif &&
+      o.Format() != TPictureFormat::Webp)
+    return "--frames and --fps go with GIF or WebP output";
   if (o.count) {
     if (o.trace) return "--trace goes with one picture, not --count";
     std::string problem;
@@ -314,4 +315,6 @@ void RenderOptions::SetUpGrid(Draw_Object& drawing, TStringGrid& grid) const {
                   texts.empty() ? RegionalDefault(defaults[row]) : texts[row]);
 }
 
-int RenderOptions::Frames() const { return frames.value_or(Kind().LoopFrames()); }
+int RenderOptions::Frames() const {
+  return frames.value_or(Format() == TPictureFormat::Webp ? 1 : Kind().LoopFrames());
+}

@@ -41,7 +41,8 @@ struct RenderOptions {
   // The drawing's table: its rows, with the value texts given, or its
   // defaults written with the regional decimal separator.
   void SetUpGrid(Draw_Object& drawing, TStringGrid& grid) const;
-  // The loop's frames for GIF: --frames, or as many as loop seamlessly.
+  // The loop's frames: --frames, or for GIF as many as loop seamlessly, for
+  // WebP 1 (a still picture).
   int Frames() const;
 };
 

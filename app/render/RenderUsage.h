@@ -25,6 +25,10 @@ inline constexpr TBounds kSideBounds{1, 16384};
 // The most pixels of a picture. With the sides bounded as they are, no size
 // within them has more.
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+// The most pixels of a WebP: the library holds several frames of 32-bit
+// pixels while it codes one: a loop takes about 35 bytes a pixel in all, a
+// still picture 23 (a GIF 4.3), so about 590 MB at the bound.
+inline constexpr std::uint64_t kMaxWebpPixels = std::uint64_t{1} << 24;
 inline constexpr TBounds kSeedBounds{0, std::numeric_limits<std::uint64_t>::max()};
 
 enum class TRenderOption {
@@ -49,7 +53,7 @@ struct TOptionEntry {
   char letter = 0;              // the short form, or 0 for none
   std::string_view value = {};  // what its value is called; empty: it takes none
   std::string_view needs = {};  // what a missing value is said to be
-  // One paragraph; {min}, {max} and {pixels} stand for the bounds, {types},
+  // One paragraph; {min}, {max}, {pixels} and {webp} stand for the bounds, {types},
   // {rows} and {loops} for what the drawing types say of themselves.
   std::string_view help;
   std::string_view examples = {};  // command lines, one a line; may be empty

@@ -64,16 +64,19 @@ TEST(PictureFormat, TheExtensionAtTheEndPicksTheFormat) {
         return "PNG";
       case TPictureFormat::Gif:
         return "GIF";
+      case TPictureFormat::Webp:
+        return "WebP";
       case TPictureFormat::Bmp:
         break;
     }
     return "BMP";
   };
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {".png", "PNG"},      {"dir/.png", "PNG"},  {".gif", "GIF"},      {"dir/.GIF", "GIF"},
-      {"x.PNG", "PNG"},     {"x.Gif", "GIF"},     {"x.png.bmp", "BMP"}, {"x.gif.bmp", "BMP"},
-      {"dir.png/x", "BMP"}, {"dir.gif/x", "BMP"}, {"png", "BMP"},       {"xpng", "BMP"},
-      {"x.png ", "BMP"},    {"", "BMP"},
+      {".png", "PNG"},      {"dir/.png", "PNG"},   {".gif", "GIF"},      {"dir/.GIF", "GIF"},
+      {"x.PNG", "PNG"},     {"x.Gif", "GIF"},      {"x.png.bmp", "BMP"}, {"x.gif.bmp", "BMP"},
+      {"dir.png/x", "BMP"}, {"dir.gif/x", "BMP"},  {"png", "BMP"},       {"xpng", "BMP"},
+      {"x.png ", "BMP"},    {"", "BMP"},           {"x.webp", "WebP"},   {"x.WebP", "WebP"},
+      {".webp", "WebP"},    {"x.webp.bmp", "BMP"}, {"xwebp", "BMP"},     {"x.web", "BMP"},
   };
   for (const auto& [name, format] : cases) EXPECT_EQ(kind(PictureFormatOf(name)), format) << name;
 }

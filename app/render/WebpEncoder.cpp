@@ -1,0 +1,160 @@
+#include "app/render/WebpEncoder.h"
+
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "platform/Exceptions.h"
+#include "platform/PaletteIndex.h"
+
+namespace {
+
+// The library reports a failed output by its return value, so the sink's
+// exception is kept and rethrown after the library's call returns.
+struct WebpOutput {
+  const TByteSink* sink;
+  std::exception_ptr failure;
+};
+
+int Write(const std::uint8_t* data, std::size_t size, const WebPPicture* picture) {
+  auto* output = static_cast<WebpOutput*>(picture->custom_ptr);
+  if (output->failure) return 0;
+  try {
+    (*output->sink)({data, size});
+  } catch (...) {
+    output->failure = std::current_exception();
+    return 0;
+  }
+  return 1;
+}
+
+// A frame of 32-bit pixels as the library takes them, 0xAARRGGBB: the
+// bitmap's own layout.
+class Frame {
+ public:
+  Frame(int width, int height) {
+    if (!WebPPictureInit(&picture_)) throw Exception("WebP: the library's version differs.");
+    picture_.use_argb = 1;
+    picture_.width = width;
+    picture_.height = height;
+    if (!WebPPictureAlloc(&picture_)) throw std::bad_alloc();
+  }
+  ~Frame() { WebPPictureFree(&picture_); }
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
+  WebPPicture* get() { return &picture_; }
+  std::uint32_t* Row(int y) {
+    return picture_.argb +
+           static_cast<std::size_t>(y) * static_cast<std::size_t>(picture_.argb_stride);
+  }
+
+ private:
+  WebPPicture picture_{};
+};
+
+struct AnimDeleter {
+  void operator()(WebPAnimEncoder* encoder) const { WebPAnimEncoderDelete(encoder); }
+};
+
+// The library's message for a picture it refused.
+[[noreturn]] void Fail(const WebpOutput& output, const std::string& what) {
+  if (output.failure) std::rethrow_exception(output.failure);
+  throw Exception("WebP: " + what + ".");
+}
+
+WebPConfig LosslessConfig(int effort) {
+  WebPConfig config;
+  if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, effort))
+    throw Exception("WebP: no such effort.");
+  // The colours under transparent pixels stay as they are.
+  config.exact = 1;
+  return config;
+}
+
+// Frame k's pixels: each index through its palette, opaque but for
+// transparentIndex.
+void Paint(Frame& frame, const std::vector<std::uint8_t>& indices, int width, int height,
+           std::span<const TColor> palette, std::optional<int> transparentIndex) {
+  std::uint32_t colours[256] = {};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    colours[i] = TBitmap::ToPixel(palette[i]);
+    if (transparentIndex && static_cast<int>(i) == *transparentIndex) colours[i] &= 0x00FFFFFFu;
+  }
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* from = indices.data() + static_cast<std::size_t>(y) * width;
+    std::uint32_t* to = frame.Row(y);
+    for (int x = 0; x < width; ++x) to[x] = colours[from[x]];
+  }
+}
+
+}  // namespace
+
+void EncodeWebp(const TBitmap& bitmap, std::span<const std::vector<TColor>> framePalettes,
+                int delayMs, const TByteSink& sink, std::optional<int> transparentIndex,
+                int effort) {
+  if (framePalettes.empty()) throw Exception("A WebP picture has at least one frame.");
+  for (const std::vector<TColor>& palette : framePalettes)
+    if (palette.size() != framePalettes[0].size())
+      throw Exception("The frames of a WebP animation have palettes of one size.");
+  const int colours = static_cast<int>(framePalettes[0].size());
+  if (transparentIndex && (*transparentIndex < 0 || *transparentIndex >= colours))
+    throw Exception("The transparent index lies outside the palette.");
+  const int width = bitmap.Width();
+  const int height = bitmap.Height();
+  if (width > kWebpMaxSide || height > kWebpMaxSide)
+    throw Exception("A WebP picture is at most " + std::to_string(kWebpMaxSide) +
+                    " pixels a side.");
+  const WebPConfig config = LosslessConfig(effort);
+
+  const TPaletteIndex index(framePalettes[0]);
+  std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    index.IndexRow({bitmap.ScanLine(y), static_cast<std::size_t>(width)},
+                   indices.data() + static_cast<std::size_t>(y) * width);
+
+  WebpOutput output{&sink, nullptr};
+  Frame frame(width, height);
+  if (framePalettes.size() == 1) {
+    Paint(frame, indices, width, height, framePalettes[0], transparentIndex);
+    frame.get()->writer = Write;
+    frame.get()->custom_ptr = &output;
+    if (!WebPEncode(&config, frame.get()))
+      Fail(output, "error " + std::to_string(frame.get()->error_code));
+    if (output.failure) std::rethrow_exception(output.failure);
+    return;
+  }
+
+  WebPAnimEncoderOptions options;
+  if (!WebPAnimEncoderOptionsInit(&options))
+    throw Exception("WebP: the library's version differs.");
+  options.anim_params.loop_count = 0;  // forever
+  options.anim_params.bgcolor = 0;
+  const std::unique_ptr<WebPAnimEncoder, AnimDeleter> encoder(
+      WebPAnimEncoderNew(width, height, &options));
+  if (!encoder) throw std::bad_alloc();
+  const auto check = [&](int ok) {
+    if (!ok) Fail(output, WebPAnimEncoderGetError(encoder.get()));
+  };
+  int timestamp = 0;
+  for (const std::vector<TColor>& palette : framePalettes) {
+    Paint(frame, indices, width, height, palette, transparentIndex);
+    check(WebPAnimEncoderAdd(encoder.get(), frame.get(), timestamp, &config));
+    timestamp += delayMs;
+  }
+  check(WebPAnimEncoderAdd(encoder.get(), nullptr, timestamp, nullptr));
+  WebPData data;
+  WebPDataInit(&data);
+  check(WebPAnimEncoderAssemble(encoder.get(), &data));
+  const std::unique_ptr<const std::uint8_t, void (*)(const std::uint8_t*)> bytes(
+      data.bytes, [](const std::uint8_t* b) { WebPFree(const_cast<std::uint8_t*>(b)); });
+  // The file is whole in memory now; it goes out in pieces, so a stop
+  // signal is seen between them.
+  constexpr std::size_t kPiece = 1 << 16;
+  for (std::size_t at = 0; at < data.size; at += kPiece)
+    sink({data.bytes + at, std::min(kPiece, data.size - at)});
+}
