@@ -25,9 +25,9 @@ inline constexpr TBounds kSideBounds{1, 16384};
 // The most pixels of a picture. With the sides bounded as they are, no size
 // within them has more.
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
-// The most pixels of a WebP: the library holds several frames of 32-bit
-// pixels while it codes one: a loop takes about 35 bytes a pixel in all, a
-// still picture 23 (a GIF 4.3), so about 590 MB at the bound.
+// The most pixels of a WebP: libwebp codes a whole frame of 32-bit pixels at
+// a time, about 23 bytes a pixel in all with the picture (a GIF takes 4.3),
+// so about 390 MB at the bound.
 inline constexpr std::uint64_t kMaxWebpPixels = std::uint64_t{1} << 24;
 inline constexpr TBounds kSeedBounds{0, std::numeric_limits<std::uint64_t>::max()};
 

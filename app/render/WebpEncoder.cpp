@@ -57,9 +57,20 @@ class Frame {
   WebPPicture picture_{};
 };
 
-struct AnimDeleter {
-  void operator()(WebPAnimEncoder* encoder) const { WebPAnimEncoderDelete(encoder); }
+struct MuxDeleter {
+  void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
 };
+struct WriterDeleter {
+  void operator()(WebPMemoryWriter* writer) const { WebPMemoryWriterClear(writer); }
+};
+struct DataDeleter {
+  void operator()(WebPData* data) const { WebPDataClear(data); }
+};
+
+void CheckMux(WebPMuxError error) {
+  if (error == WEBP_MUX_MEMORY_ERROR) throw std::bad_alloc();
+  if (error != WEBP_MUX_OK) throw Exception("WebP: the frames cannot be put together.");
+}
 
 // The library's message for a picture it refused.
 [[noreturn]] void Fail(const WebpOutput& output, const std::string& what) {
@@ -129,29 +140,36 @@ void EncodeWebp(const TBitmap& bitmap, std::span<const std::vector<TColor>> fram
     return;
   }
 
-  WebPAnimEncoderOptions options;
-  if (!WebPAnimEncoderOptionsInit(&options))
-    throw Exception("WebP: the library's version differs.");
-  options.anim_params.loop_count = 0;  // forever
-  options.anim_params.bgcolor = 0;
-  const std::unique_ptr<WebPAnimEncoder, AnimDeleter> encoder(
-      WebPAnimEncoderNew(width, height, &options));
-  if (!encoder) throw std::bad_alloc();
-  const auto check = [&](int ok) {
-    if (!ok) Fail(output, WebPAnimEncoderGetError(encoder.get()));
-  };
-  int timestamp = 0;
+  // Each frame coded by itself and kept whole, neither blended with the one
+  // before nor merged with an equal one (which the library's animation coder
+  // would do), so that the file has exactly one frame per palette.
+  const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxNew());
+  if (!mux) throw std::bad_alloc();
   for (const std::vector<TColor>& palette : framePalettes) {
     Paint(frame, indices, width, height, palette, transparentIndex);
-    check(WebPAnimEncoderAdd(encoder.get(), frame.get(), timestamp, &config));
-    timestamp += delayMs;
+    WebPMemoryWriter coded;
+    WebPMemoryWriterInit(&coded);
+    const std::unique_ptr<WebPMemoryWriter, WriterDeleter> codedOwner(&coded);
+    frame.get()->writer = WebPMemoryWrite;
+    frame.get()->custom_ptr = &coded;
+    if (!WebPEncode(&config, frame.get()))
+      Fail(output, "error " + std::to_string(frame.get()->error_code));
+    WebPMuxFrameInfo info{};
+    info.bitstream = {coded.mem, coded.size};
+    info.id = WEBP_CHUNK_ANMF;
+    info.duration = delayMs;
+    info.dispose_method = WEBP_MUX_DISPOSE_NONE;
+    info.blend_method = WEBP_MUX_NO_BLEND;
+    CheckMux(WebPMuxPushFrame(mux.get(), &info, 1));
   }
-  check(WebPAnimEncoderAdd(encoder.get(), nullptr, timestamp, nullptr));
+  WebPMuxAnimParams params{};
+  params.bgcolor = 0;
+  params.loop_count = 0;  // forever
+  CheckMux(WebPMuxSetAnimationParams(mux.get(), &params));
   WebPData data;
   WebPDataInit(&data);
-  check(WebPAnimEncoderAssemble(encoder.get(), &data));
-  const std::unique_ptr<const std::uint8_t, void (*)(const std::uint8_t*)> bytes(
-      data.bytes, [](const std::uint8_t* b) { WebPFree(const_cast<std::uint8_t*>(b)); });
+  CheckMux(WebPMuxAssemble(mux.get(), &data));
+  const std::unique_ptr<WebPData, DataDeleter> bytes(&data);
   // The file is whole in memory now; it goes out in pieces, so a stop
   // signal is seen between them.
   constexpr std::size_t kPiece = 1 << 16;

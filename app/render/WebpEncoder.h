@@ -22,8 +22,10 @@ inline constexpr int kWebpDefaultEffort = 3;
 // hold the same number of colours, 1 to 256. Pixels of transparentIndex,
 // when given, are fully transparent in every frame (their colour is kept
 // beneath). The pixels are indexed once (a byte each); the library needs a
-// whole frame of 32-bit pixels beside them, and its animation coder several
-// more (docs/speed.md). Raises Exception for no palette, palettes of other sizes,
+// whole frame of 32-bit pixels beside them, and its coder about 18 bytes a
+// pixel more while it codes a frame; a loop's coded frames are kept until the
+// file is put together, twice over.
+// Raises Exception for no palette, palettes of other sizes,
 // a transparent index outside them, a side beyond kWebpMaxSide, a pixel of a
 // colour outside the first palette, or a failure of the library (the sink
 // may then have had part of the file); what the sink raises comes through
