@@ -37,14 +37,16 @@ constexpr long double kGifBytesPerPixel = 0.018L;
 constexpr long double kGifBytesPerRun = 1.0L;
 constexpr long double kGifSecondsPerCopiedByte = 1.5e-9L;
 constexpr long double kWriteSecondsPerByte = 20e-9L;
-// libwebp's lossless coder at the renderer's effort, each frame by the pixel
-// and by the colour run (bench/webp_cost at 640 x 400, 1920 x 1200 and
-// 4096 x 4096; its bytes follow the runs almost alone); its file's headers
-// (RIFF, VP8X, ANIM) and each frame's (ANMF, VP8L).
-constexpr long double kWebpSecondsPerPixel = 80e-9L;
-constexpr long double kWebpSecondsPerRun = 450e-9L;
+// libwebp's lossless coder at the renderer's effort, each frame: a start, by
+// the pixel and by the colour run as Runs bounds them (bench/webp_cost at
+// 640 x 400, 1920 x 1200 and 4096 x 4096, and thin spokes at speed 167 at
+// 1280 x 800, whose runs cost the most).
+constexpr long double kWebpSecondsPerFrame = 0.02L;
+constexpr long double kWebpSecondsPerPixel = 100e-9L;
+constexpr long double kWebpSecondsPerRun = 120e-9L;
 constexpr long double kWebpBytesPerPixel = 0.002L;
-constexpr long double kWebpBytesPerRun = 0.6L;
+constexpr long double kWebpBytesPerRun = 0.25L;
+// The file's headers (RIFF, VP8X, ANIM) and each frame's (ANMF, VP8L).
 constexpr long double kWebpFixedBytes = 12 + 18 + 14;
 constexpr long double kWebpFrameBytes = 24 + 8 + 16;
 
@@ -140,7 +142,8 @@ OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, i
           std::min(2 * pixels, kWebpBytesPerPixel * pixels + kWebpBytesPerRun * runs);
       cost.bytes = kWebpFixedBytes + count * (kWebpFrameBytes + frame);
       cost.encodeSeconds = pixels * kIndexSecondsPerPixel +
-                           count * (pixels * kWebpSecondsPerPixel + runs * kWebpSecondsPerRun);
+                           count * (kWebpSecondsPerFrame + pixels * kWebpSecondsPerPixel +
+                                    runs * kWebpSecondsPerRun);
       break;
     }
   }

@@ -148,7 +148,7 @@ TEST(OutputBudget, BmpBytesAreExact) {
 // above them: the colour runs are bounded from the rows the polygons span,
 // about five times the defaults' real runs and twice the spokes'. A GIF's
 // frames each carry the compressed pixels again.
-TEST_F(OutputBudgetTest, PngAndGifBytesBoundTheFiles) {
+TEST_F(OutputBudgetTest, PngGifAndWebpBytesBoundTheFiles) {
   struct Case {
     const char* size;
     const char* name;
@@ -160,9 +160,18 @@ TEST_F(OutputBudgetTest, PngAndGifBytesBoundTheFiles) {
   const std::vector<std::string> spokes = {"0.05573186779245799", "0", "0.05573186779245799", "0",
                                            "167"};
   const Case cases[] = {
-      {"640x400", "a.png", 0, defaults, 5}, {"1280x800", "a.png", 0, defaults, 5},
-      {"640x400", "a.png", 0, spokes, 3},   {"640x400", "a.gif", 1, defaults, 5},
-      {"640x400", "a.gif", 8, defaults, 5}, {"1280x800", "a.gif", 2, spokes, 3},
+      {"640x400", "a.png", 0, defaults, 5},
+      {"1280x800", "a.png", 0, defaults, 5},
+      {"640x400", "a.png", 0, spokes, 3},
+      {"640x400", "a.gif", 1, defaults, 5},
+      {"640x400", "a.gif", 8, defaults, 5},
+      {"1280x800", "a.gif", 2, spokes, 3},
+      {"640x400", "a.webp", 0, defaults, 5},
+      {"1920x1200", "a.webp", 0, defaults, 5},
+      // Thin spokes' runs are alike along the rows; their WebP is smaller
+      // for its runs than the defaults'.
+      {"640x400", "a.webp", 4, defaults, 5},
+      {"1280x800", "a.webp", 2, spokes, 4},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--seed", "1", "--size", c.size, "-o", Path(c.name)};
@@ -187,6 +196,36 @@ TEST_F(OutputBudgetTest, PngAndGifBytesBoundTheFiles) {
     EXPECT_LE(cost.bytes, c.slack * bytes);
     fs::remove(Path(c.name));
   }
+}
+
+// libwebp codes a whole frame of 32-bit pixels at a time: a WebP beyond
+// kMaxWebpPixels, or beyond 16383 a side, which no WebP holds, is refused
+// before anything is drawn, with status 1 and nothing written. The last
+// accepted and the first refused on each bound; the defaults' time fits at
+// the largest.
+TEST_F(OutputBudgetTest, AWebpBeyondItsPixelsOrSidesIsRefused) {
+  const std::string refused = "a WebP picture has at most 16777216 pixels and 16383 a side";
+  for (const char* size : {"4096x4096", "16383x1024", "1x16383", "16383x16383"}) {
+    SCOPED_TRACE(size);
+    const std::string decision = Decision({"--size", size, "-o", Path("x.webp")});
+    if (std::string(size) == "16383x16383") {
+      EXPECT_EQ(decision.rfind(refused, 0), 0u) << decision;
+    } else {
+      EXPECT_EQ(decision, "");
+    }
+  }
+  for (const char* size : {"4097x4096", "4096x4097", "16384x1", "1x16384", "16383x1025"}) {
+    SCOPED_TRACE(size);
+    const std::string decision = Decision({"--size", size, "-o", Path("x.webp")});
+    EXPECT_EQ(decision.rfind(refused, 0), 0u) << decision;
+    EXPECT_EQ(Decision({"--size", size, "-o", Path("x.gif")}), "");
+  }
+  EXPECT_EQ(Decision({"--size", "4096x4096", "-o", Path("x.webp"), "--frames", "32"}), "");
+  EXPECT_EQ(Run({"--size", "16384x1", "-o", Path("x.webp"), "--frames", "2"}), 1);
+  EXPECT_EQ(err_.str(), "soramika-render: " + refused + ", not 16384x1.\n");
+  EXPECT_TRUE(folder_.Entries().empty());
+  EXPECT_EQ(Run({"--size", "16383x1", "-o", Path("x.webp"), "--frames", "2"}), 0) << err_.str();
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"x.webp"});
 }
 
 // A loop of 1,000 frames of 16384 x 16384 would be about 100 GB: refused

@@ -115,7 +115,17 @@ WebpAnimation DecodeWebp(const std::string& bytes) {
   WebPAnimDecoderGetInfo(decoder, &info);
   WebpAnimation animation;
   animation.animated = features.has_animation != 0;
-  animation.lossless = features.format == 2;
+  // An animation's features say "mixed": its first frame says how it is coded.
+  WebPDemuxer* demux = WebPDemux(&data);
+  WebPIterator first;
+  if (demux != nullptr && WebPDemuxGetFrame(demux, 1, &first)) {
+    WebPBitstreamFeatures frame;
+    animation.lossless =
+        WebPGetFeatures(first.fragment.bytes, first.fragment.size, &frame) == VP8_STATUS_OK &&
+        frame.format == 2;
+    WebPDemuxReleaseIterator(&first);
+  }
+  WebPDemuxDelete(demux);
   animation.loopCount = static_cast<int>(info.loop_count);
   int previous = 0;
   bool read = true;
