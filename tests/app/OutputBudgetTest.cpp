@@ -243,6 +243,17 @@ TEST_F(OutputBudgetTest, AnOutputBeyondTheFreeSpaceIsRefused) {
   fs::remove(Path("one.gif"));
   EXPECT_EQ(Run({"--seed", "1", "--count", "2", "-o", Path("two-%d.gif")}), 0) << err_.str();
   EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"two-0.gif", "two-1.gif"}));
+  fs::remove(Path("two-0.gif"));
+  fs::remove(Path("two-1.gif"));
+
+  // A WebP's frames count as the GIF's do: 100 of 1920 x 1200, estimated at
+  // 28 MB, are refused; 2 are written.
+  EXPECT_EQ(Run({"--size", "1920x1200", "--frames", "100", "-o", Path("big.webp")}), 1);
+  EXPECT_EQ(err_.str(), "soramika-render: ファイル " + Path("big.webp") + " を作成できません (" +
+                            std::strerror(ENOSPC) + ").\n");
+  EXPECT_TRUE(folder_.Entries().empty());
+  EXPECT_EQ(Run({"--size", "1920x1200", "--frames", "2", "-o", Path("two.webp")}), 0) << err_.str();
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"two.webp"});
 }
 
 // "--trace -" goes to standard output, not to a file "-" in the working
