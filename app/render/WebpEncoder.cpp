@@ -161,6 +161,9 @@ void EncodeWebp(const TBitmap& bitmap, std::span<const std::vector<TColor>> fram
     info.dispose_method = WEBP_MUX_DISPOSE_NONE;
     info.blend_method = WEBP_MUX_NO_BLEND;
     CheckMux(WebPMuxPushFrame(mux.get(), &info, 1));
+    // Nothing goes out before the last frame is coded; an empty piece after
+    // each lets the sink see a stop between them.
+    sink({});
   }
   WebPMuxAnimParams params{};
   params.bgcolor = 0;

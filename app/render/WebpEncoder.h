@@ -24,7 +24,8 @@ inline constexpr int kWebpDefaultEffort = 3;
 // beneath). The pixels are indexed once (a byte each); the library needs a
 // whole frame of 32-bit pixels beside them, and its coder about 18 bytes a
 // pixel more while it codes a frame; a loop's coded frames are kept until the
-// file is put together, twice over.
+// file is put together, twice over; the sink is handed an empty piece after
+// each frame is coded.
 // Raises Exception for no palette, palettes of other sizes,
 // a transparent index outside them, a side beyond kWebpMaxSide, a pixel of a
 // colour outside the first palette, or a failure of the library (the sink

@@ -172,6 +172,18 @@ TEST(WebpEncoder, WhatItCannotWriteIsRefused) {
   EXPECT_THROW(Webp(Painted(palette, 1, kWebpMaxSide + 1), {palette, palette}), Exception);
 }
 
+// A loop's file goes out once every frame is coded; before, the sink has an
+// empty piece after each frame, where the renderer looks for a stop signal.
+TEST(WebpEncoder, TheSinkHearsOfEachFrameOfALoop) {
+  const std::vector<TColor> palette = {0x0000FF, 0x00FF00, 0x808080};
+  const std::vector<std::vector<TColor>> palettes(3, palette);
+  std::string pieces;  // "e" an empty piece, "b" bytes
+  EncodeWebp(Painted(palette), palettes, 40,
+             [&](std::span<const std::uint8_t> b) { pieces += b.empty() ? "e" : "b"; });
+  EXPECT_EQ(pieces.substr(0, 4), "eeeb");
+  EXPECT_EQ(pieces.find('e', 3), std::string::npos);
+}
+
 // What the sink raises comes through unchanged, for a still and a loop.
 TEST(WebpEncoder, TheSinksFailureComesThrough) {
   const std::vector<TColor> palette = {0x0000FF, 0x00FF00, 0x808080};
