@@ -26,8 +26,8 @@ inline constexpr TBounds kSideBounds{1, 16384};
 // within them has more.
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 // The most pixels of a WebP: libwebp codes a whole frame of 32-bit pixels at
-// a time, about 23 bytes a pixel in all with the picture (a GIF takes 4.3),
-// so about 390 MB at the bound.
+// a time, 23 to 29 bytes a pixel in all with the picture (a GIF takes 4.3),
+// so at most about 490 MB at the bound.
 inline constexpr std::uint64_t kMaxWebpPixels = std::uint64_t{1} << 24;
 inline constexpr TBounds kSeedBounds{0, std::numeric_limits<std::uint64_t>::max()};
 

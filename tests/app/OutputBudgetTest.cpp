@@ -83,7 +83,8 @@ class OutputBudgetTest : public ::testing::Test {
 // first refused, bisected with bench/slow_at_size.py's families: the time of
 // the drawing and the encoder against twice the defaults' at that size and
 // format (at 4096 x 4096 about 1 s for the defaults' PNG, 1.4 s BMP, 3.5 s a
-// GIF of 32 frames), or against 2 s at least.
+// GIF of 32 frames, 1.7 s a still WebP, whose slowest accepted took 3.6 s),
+// or against 2 s at least.
 TEST_F(OutputBudgetTest, ATimeBeyondTwiceTheDefaultsIsRefused) {
   struct Case {
     const char* size;
@@ -95,6 +96,7 @@ TEST_F(OutputBudgetTest, ATimeBeyondTwiceTheDefaultsIsRefused) {
       {"4096x4096", "x.png", "0.2851485148516235", "0.28514851485020243"},
       {"4096x4096", "x.bmp", "0.04631416441560804", "0.046314164414186954"},
       {"4096x4096", "x.gif", "0.38155802861795096", "0.3815580286165299"},
+      {"4096x4096", "x.webp", "0.0862895493768224", "0.08628954937675647"},
       {"2048x1024", "x.png", "0.0061874806652537", "0.006187480663832614"},
       {"16384x16384", "x.png", "0.5572755417965418", "0.5572755417951207"},
   };
