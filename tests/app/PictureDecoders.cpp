@@ -137,10 +137,12 @@ WebpAnimation DecodeWebp(const std::string& bytes) {
       break;
     }
     RgbPicture p{static_cast<int>(info.canvas_width), static_cast<int>(info.canvas_height), {}};
-    std::vector<std::uint8_t> alpha;
-    for (std::size_t k = 0; k < std::size_t{info.canvas_width} * info.canvas_height; ++k) {
-      p.rgb.insert(p.rgb.end(), rgba + 4 * k, rgba + 4 * k + 3);
-      alpha.push_back(rgba[4 * k + 3]);
+    const std::size_t pixels = std::size_t{info.canvas_width} * info.canvas_height;
+    p.rgb.resize(3 * pixels);
+    std::vector<std::uint8_t> alpha(pixels);
+    for (std::size_t k = 0; k < pixels; ++k) {
+      std::memcpy(&p.rgb[3 * k], rgba + 4 * k, 3);
+      alpha[k] = rgba[4 * k + 3];
     }
     animation.frames.push_back(std::move(p));
     animation.alpha.push_back(std::move(alpha));
