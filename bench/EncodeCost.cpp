@@ -71,7 +71,8 @@ int Check(int argc, char** argv) {
   options.SetUpGrid(warp, grid);
   try {
     const TPictureFormat format = options.Format();
-    const int frames = format == TPictureFormat::Gif ? options.Frames() : 1;
+    const int frames =
+        format == TPictureFormat::Gif || format == TPictureFormat::Webp ? options.Frames() : 1;
     const TDrawingKind& kind = options.Kind();
     const TDrawingWork work = kind.Estimate(grid, options.width, options.height);
     const OutputCost cost = EstimateOutputCost(work, format, options.width, options.height, frames,

@@ -12,14 +12,14 @@ set -euo pipefail
 run=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libxcb1-dev libfontconfig-dev libgl-dev qt6-translations-l10n qt6-wayland
-  libpng-dev libgif-dev
+  libpng-dev libgif-dev libwebp-dev
   fonts-ipafont-gothic
 )
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev valgrind locales-all time
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils openbox weston xwayland imagemagick
-  desktop-file-utils appstream librsvg2-bin libxml2-utils dpkg-dev file man-db lintian acl attr
+  desktop-file-utils appstream librsvg2-bin libxml2-utils webp dpkg-dev file man-db lintian acl attr
 )
 bench=(python3-xlib)
 

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "app/render/RenderOptions.h"
+#include "app/render/RenderUsage.h"
 #include "app/render/SvgWriter.h"
+#include "app/render/WebpEncoder.h"
 #include "platform/FileWriter.h"
 
 namespace {
@@ -43,6 +45,19 @@ constexpr long double kRecolourSecondsPerPixel = 6e-9L;
 // An SVG element recorded and formatted, by the element and by its byte.
 constexpr long double kSvgSecondsPerElement = 40e-9L;
 constexpr long double kSvgSecondsPerByte = 4e-9L;
+
+// libwebp's lossless coder at the renderer's effort, each frame: a start, by
+// the pixel and by the colour run as Runs bounds them (bench/webp_cost at
+// 640 x 400, 1920 x 1200 and 4096 x 4096, and thin spokes at speed 167 at
+// 1280 x 800, whose runs cost the most).
+constexpr long double kWebpSecondsPerFrame = 0.02L;
+constexpr long double kWebpSecondsPerPixel = 100e-9L;
+constexpr long double kWebpSecondsPerRun = 120e-9L;
+constexpr long double kWebpBytesPerPixel = 0.002L;
+constexpr long double kWebpBytesPerRun = 0.25L;
+// The file's headers (RIFF, VP8X, ANIM) and each frame's (ANMF, VP8L).
+constexpr long double kWebpFixedBytes = 12 + 18 + 14;
+constexpr long double kWebpFrameBytes = 24 + 8 + 16;
 
 // The fixed parts of the files: PNG's signature, header, palette chunk's
 // frame and end; GIF's screen, loop extension and trailer, and each frame's
@@ -142,6 +157,19 @@ OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, i
           (work.boxes + work.polygons) * kSvgSecondsPerElement + cost.bytes * kSvgSecondsPerByte;
       break;
     }
+    case TPictureFormat::Webp: {
+      const long double runs = Runs(work, w, h);
+      const long double count = std::max(frames, 1);
+      // At worst two bytes a pixel: each of at most 256 colours a code of up
+      // to 15 bits, which LZ77's copies only shorten.
+      const long double frame =
+          std::min(2 * pixels, kWebpBytesPerPixel * pixels + kWebpBytesPerRun * runs);
+      cost.bytes = kWebpFixedBytes + count * (kWebpFrameBytes + frame);
+      cost.encodeSeconds = pixels * kIndexSecondsPerPixel +
+                           count * (kWebpSecondsPerFrame + pixels * kWebpSecondsPerPixel +
+                                    runs * kWebpSecondsPerRun);
+      break;
+    }
   }
   cost.encodeSeconds += cost.bytes * kWriteSecondsPerByte;
   return cost;
@@ -160,7 +188,15 @@ void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
   const TDrawingKind& kind = options.Kind();
   const TDrawingWork work = kind.Estimate(grid, options.width, options.height);
   const TPictureFormat format = options.Format();
-  const int frames = format == TPictureFormat::Gif ? options.Frames() : 1;
+  const int frames =
+      format == TPictureFormat::Gif || format == TPictureFormat::Webp ? options.Frames() : 1;
+  if (format == TPictureFormat::Webp &&
+      (std::max(options.width, options.height) > kWebpMaxSide ||
+       static_cast<std::uint64_t>(options.width) * static_cast<std::uint64_t>(options.height) >
+           kMaxWebpPixels))
+    throw Exception("a WebP picture has at most " + std::to_string(kMaxWebpPixels) +
+                    " pixels and " + std::to_string(kWebpMaxSide) + " a side, not " +
+                    std::to_string(options.width) + "x" + std::to_string(options.height));
   const TPictureColours colours = options.Colours();
   const OutputCost cost = EstimateOutputCost(work, format, options.width, options.height, frames,
                                              static_cast<int>(kind.Palette().size()),

@@ -19,6 +19,7 @@ std::optional<TPictureFormat> ParsePictureFormat(std::string_view text) {
   if (text == "png") return TPictureFormat::Png;
   if (text == "gif") return TPictureFormat::Gif;
   if (text == "svg") return TPictureFormat::Svg;
+  if (text == "webp") return TPictureFormat::Webp;
   return std::nullopt;
 }
 
@@ -26,5 +27,6 @@ TPictureFormat PictureFormatOf(std::string_view fileName) {
   if (EndsWithNoCase(fileName, ".png")) return TPictureFormat::Png;
   if (EndsWithNoCase(fileName, ".gif")) return TPictureFormat::Gif;
   if (EndsWithNoCase(fileName, ".svg")) return TPictureFormat::Svg;
+  if (EndsWithNoCase(fileName, ".webp")) return TPictureFormat::Webp;
   return TPictureFormat::Bmp;
 }

@@ -19,6 +19,7 @@
 #include "app/render/RenderUsage.h"
 #include "app/render/StopSignals.h"
 #include "app/render/SvgWriter.h"
+#include "app/render/WebpEncoder.h"
 #include "drawing/DrawingCentre.h"
 #include "drawing/DrawingKind.h"
 #include "drawing/DrawingTrace.h"
@@ -69,6 +70,15 @@ void Encode(TBitmap& bitmap, const RenderOptions& o, const TPictureColours& colo
     }
     case TPictureFormat::Svg:
       throw Exception("an SVG is written while the picture is drawn");
+    case TPictureFormat::Webp: {
+      // The GIF's delay, in milliseconds.
+      const int fps = o.fps.value_or(kDefaultFps);
+      std::vector<std::vector<TColor>> frames = o.Kind().LoopPalettes(o.Frames());
+      for (std::vector<TColor>& frame : frames) frame = colours.Shown(frame);
+      EncodeWebp(bitmap, colours.Pixels(), frames, 10 * ((200 + fps) / (2 * fps)), sink,
+                 colours.Transparent());
+      return;
+    }
   }
 }
 

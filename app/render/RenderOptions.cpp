@@ -161,7 +161,7 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
       break;
     case TRenderOption::Format:
       o.format = ParsePictureFormat(v);
-      if (!o.format) return "--format takes bmp, png, gif or svg, not '" + v + "'";
+      if (!o.format) return "--format takes bmp, png, gif, svg or webp, not '" + v + "'";
       break;
     case TRenderOption::Type:
       o.type = v;
@@ -337,8 +337,9 @@ std::string CheckCombination(const RenderOptions& o, std::vector<std::string>& n
     return "--centre lies outside the " + std::to_string(o.width) + "x" + std::to_string(o.height) +
            " picture: X is 0 to " + std::to_string(o.width - 1) + ", Y 0 to " +
            std::to_string(o.height - 1) + ", not '" + o.centreText + "'";
-  if ((o.frames || o.fps) && o.Format() != TPictureFormat::Gif)
-    return "--frames and --fps go with GIF output";
+  if ((o.frames || o.fps) && o.Format() != TPictureFormat::Gif &&
+      o.Format() != TPictureFormat::Webp)
+    return "--frames and --fps go with GIF or WebP output";
   if (o.palette) {
     const std::size_t size = o.Kind().Palette().size() - 1;
     if (!MakeColourTable(*o.palette, size))
@@ -346,7 +347,7 @@ std::string CheckCombination(const RenderOptions& o, std::vector<std::string>& n
              std::to_string(o.palette->size());
   }
   if (o.transparent && (o.Format() == TPictureFormat::Bmp || o.Format() == TPictureFormat::Svg))
-    return "--background transparent goes with PNG or GIF output";
+    return "--background transparent goes with PNG, GIF or WebP output";
   if (o.count) {
     if (o.trace) return "--trace goes with one picture, not --count";
     std::string problem;
@@ -404,4 +405,6 @@ std::optional<TPoint> RenderOptions::Centre() const {
   return TPoint{centre->first.On(width), centre->second.On(height)};
 }
 
-int RenderOptions::Frames() const { return frames.value_or(Kind().LoopFrames()); }
+int RenderOptions::Frames() const {
+  return frames.value_or(Format() == TPictureFormat::Webp ? 1 : Kind().LoopFrames());
+}

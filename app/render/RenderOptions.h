@@ -66,7 +66,8 @@ struct RenderOptions {
   // The centre --centre names, in pixels of the picture (checked by
   // ParseRenderOptions to lie inside it), if given.
   std::optional<TPoint> Centre() const;
-  // The loop's frames for GIF: --frames, or as many as loop seamlessly.
+  // The loop's frames: --frames, or for GIF as many as loop seamlessly, for
+  // WebP 1 (a still picture).
   int Frames() const;
 };
 

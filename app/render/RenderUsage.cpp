@@ -19,11 +19,11 @@ constexpr std::array<TOptionEntry, 16> kOptions = {{
      .letter = 'o',
      .value = "FILE",
      .needs = "a file name",
-     .help =
-         "the picture file (default: warp.bmp); its extension chooses the format: .png PNG, "
-         ".gif GIF, .svg SVG, anything else BMP; -o - writes the picture to standard output (BMP "
-         "unless --format says otherwise), to a terminal only with -f, and keeps the "
-         "progress bar off",
+     .help = "the picture file (default: warp.bmp); its extension chooses the format: .png PNG, "
+             ".gif GIF, .svg SVG, .webp WebP, anything else BMP; -o - writes the picture to "
+             "standard output (BMP "
+             "unless --format says otherwise), to a terminal only with -f, and keeps the "
+             "progress bar off",
      .examples = "soramika-render -o warp.png\n"
                  "soramika-render -o warp.svg\n"
                  "soramika-render -o - --format png > today.png"},
@@ -34,12 +34,15 @@ constexpr std::array<TOptionEntry, 16> kOptions = {{
     {.id = Format,
      .name = "format",
      .value = "F",
-     .needs = "bmp, png, gif or svg",
-     .help = "bmp, png, gif or svg, whatever the extension; an SVG holds the same polygons as "
-             "paths in their painting order, each filled and outlined in its colour, on the "
-             "picture's size as its view box",
+     .needs = "bmp, png, gif, svg or webp",
+     .help = "bmp, png, gif, svg or webp, whatever the extension; an SVG holds the same polygons "
+             "as paths in their painting order, each filled and outlined in its colour, on the "
+             "picture's size as its view box; a WebP is lossless, a still picture or with "
+             "--frames the GIF's loop in about half its bytes, at most {webp} pixels (16383 a "
+             "side)",
      .examples = "soramika-render --format png -o picture.img\n"
-                 "soramika-render --format svg -o - > warp.svg"},
+                 "soramika-render --format svg -o - > warp.svg\n"
+                 "soramika-render --seed 7 -o loop.webp --frames 32"},
     {.id = Type,
      .name = "type",
      .value = "NAME",
@@ -79,17 +82,20 @@ constexpr std::array<TOptionEntry, 16> kOptions = {{
      .name = "frames",
      .value = "N",
      .needs = "a number",
-     .help = "GIF only: the loop's frames, {min} to {max} (default: as many as loop seamlessly, "
-             "{loops}); frame k shows every ring's colour k steps further along the colour table",
-     .examples = "soramika-render -o loop.gif --frames 16",
+     .help = "GIF or WebP only: the loop's frames, {min} to {max} (GIF's default: as many as "
+             "loop seamlessly, {loops}; WebP's: 1, a still picture); frame k shows every ring's "
+             "colour k steps further along the colour table",
+     .examples = "soramika-render -o loop.gif --frames 16\n"
+                 "soramika-render -o loop.webp --frames 32",
      .bounds = kFramesBounds},
     {.id = Fps,
      .name = "fps",
      .value = "F",
      .needs = "a number",
-     .help = "GIF only: frames a second, {min} to {max} (default 25); each frame shows for 100/F "
-             "hundredths of a second, rounded",
-     .examples = "soramika-render -o slow.gif --fps 10",
+     .help = "GIF or WebP only: frames a second, {min} to {max} (default 25); each frame shows "
+             "for 100/F hundredths of a second, rounded",
+     .examples = "soramika-render -o slow.gif --fps 10\n"
+                 "soramika-render -o slow.webp --frames 32 --fps 10",
      .bounds = kFpsBounds},
     {.id = Count,
      .name = "count",
@@ -148,8 +154,8 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kIntro =
     "Renders warp pictures, 640 x 400 unless --size says otherwise, without a\n"
     "display: a BMP byte for byte as the desktop program saves it, a PNG, a\n"
-    "looping GIF whose shades travel outward ring by ring, or an SVG of the\n"
-    "same polygons.\n";
+    "looping GIF whose shades travel outward ring by ring, an SVG of the same\n"
+    "polygons, or a WebP, still or looping.\n";
 
 constexpr std::string_view kTexts =
     "the value texts of the drawing type's parameter rows, as typed in the table: {rows}; "
@@ -244,6 +250,7 @@ std::string Expanded(std::string_view help, const std::optional<TBounds>& bounds
     ReplaceAll(text, "{max}", std::to_string(bounds->max));
   }
   ReplaceAll(text, "{pixels}", std::to_string(kMaxPixels));
+  ReplaceAll(text, "{webp}", std::to_string(kMaxWebpPixels));
   return text;
 }
 

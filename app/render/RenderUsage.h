@@ -28,6 +28,11 @@ inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 // --centre: a coordinate in pixels lies within the picture's side; one in
 // percent is 0% to 100% of it, with at most this many decimals.
 inline constexpr int kCentreDecimals = 6;
+
+// The most pixels of a WebP: libwebp codes a whole frame of 32-bit pixels at
+// a time, 23 to 29 bytes a pixel in all with the picture (a GIF takes 4.3),
+// so at most about 490 MB at the bound.
+inline constexpr std::uint64_t kMaxWebpPixels = std::uint64_t{1} << 24;
 inline constexpr TBounds kSeedBounds{0, std::numeric_limits<std::uint64_t>::max()};
 
 enum class TRenderOption {
@@ -55,9 +60,9 @@ struct TOptionEntry {
   char letter = 0;              // the short form, or 0 for none
   std::string_view value = {};  // what its value is called; empty: it takes none
   std::string_view needs = {};  // what a missing value is said to be
-  // One paragraph; {min}, {max} and {pixels} stand for the bounds, {types},
-  // {rows} and {loops} for what the drawing types say of themselves, {themes}
-  // and {colours} for the named palettes and colours.
+  // One paragraph; {min}, {max}, {pixels} and {webp} stand for the bounds,
+  // {types}, {rows} and {loops} for what the drawing types say of
+  // themselves, {themes} and {colours} for the named palettes and colours.
   std::string_view help;
   std::string_view examples = {};  // command lines, one a line; may be empty
   std::optional<TBounds> bounds = {};

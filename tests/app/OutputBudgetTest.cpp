@@ -83,7 +83,8 @@ class OutputBudgetTest : public ::testing::Test {
 // first refused, bisected with bench/slow_at_size.py's families: the time of
 // the drawing and the encoder against twice the defaults' at that size and
 // format (at 4096 x 4096 about 1 s for the defaults' PNG, 1.4 s BMP, 3.5 s a
-// GIF of 32 frames), or against 2 s at least.
+// GIF of 32 frames, 1.7 s a still WebP, whose slowest accepted took 3.6 s),
+// or against 2 s at least.
 TEST_F(OutputBudgetTest, ATimeBeyondTwiceTheDefaultsIsRefused) {
   struct Case {
     const char* size;
@@ -95,6 +96,7 @@ TEST_F(OutputBudgetTest, ATimeBeyondTwiceTheDefaultsIsRefused) {
       {"4096x4096", "x.png", "0.2851485148516235", "0.28514851485020243"},
       {"4096x4096", "x.bmp", "0.04631416441560804", "0.046314164414186954"},
       {"4096x4096", "x.gif", "0.38155802861795096", "0.3815580286165299"},
+      {"4096x4096", "x.webp", "0.0862895493768224", "0.08628954937675647"},
       {"2048x1024", "x.png", "0.0061874806652537", "0.006187480663832614"},
       {"16384x16384", "x.png", "0.5572755417965418", "0.5572755417951207"},
   };
@@ -148,7 +150,7 @@ TEST(OutputBudget, BmpBytesAreExact) {
 // above them: the colour runs are bounded from the rows the polygons span,
 // about five times the defaults' real runs and twice the spokes'. A GIF's
 // frames each carry the compressed pixels again.
-TEST_F(OutputBudgetTest, PngAndGifBytesBoundTheFiles) {
+TEST_F(OutputBudgetTest, PngGifAndWebpBytesBoundTheFiles) {
   struct Case {
     const char* size;
     const char* name;
@@ -160,9 +162,18 @@ TEST_F(OutputBudgetTest, PngAndGifBytesBoundTheFiles) {
   const std::vector<std::string> spokes = {"0.05573186779245799", "0", "0.05573186779245799", "0",
                                            "167"};
   const Case cases[] = {
-      {"640x400", "a.png", 0, defaults, 5}, {"1280x800", "a.png", 0, defaults, 5},
-      {"640x400", "a.png", 0, spokes, 3},   {"640x400", "a.gif", 1, defaults, 5},
-      {"640x400", "a.gif", 8, defaults, 5}, {"1280x800", "a.gif", 2, spokes, 3},
+      {"640x400", "a.png", 0, defaults, 5},
+      {"1280x800", "a.png", 0, defaults, 5},
+      {"640x400", "a.png", 0, spokes, 3},
+      {"640x400", "a.gif", 1, defaults, 5},
+      {"640x400", "a.gif", 8, defaults, 5},
+      {"1280x800", "a.gif", 2, spokes, 3},
+      {"640x400", "a.webp", 0, defaults, 5},
+      {"1920x1200", "a.webp", 0, defaults, 5},
+      // Thin spokes' runs are alike along the rows; their WebP is smaller
+      // for its runs than the defaults'.
+      {"640x400", "a.webp", 4, defaults, 5},
+      {"1280x800", "a.webp", 2, spokes, 4},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--seed", "1", "--size", c.size, "-o", Path(c.name)};
@@ -224,6 +235,36 @@ TEST_F(OutputBudgetTest, ChosenColoursAreCounted) {
   }
 }
 
+// libwebp codes a whole frame of 32-bit pixels at a time: a WebP beyond
+// kMaxWebpPixels, or beyond 16383 a side, which no WebP holds, is refused
+// before anything is drawn, with status 1 and nothing written. The last
+// accepted and the first refused on each bound; the defaults' time fits at
+// the largest.
+TEST_F(OutputBudgetTest, AWebpBeyondItsPixelsOrSidesIsRefused) {
+  const std::string refused = "a WebP picture has at most 16777216 pixels and 16383 a side";
+  for (const char* size : {"4096x4096", "16383x1024", "1x16383", "16383x16383"}) {
+    SCOPED_TRACE(size);
+    const std::string decision = Decision({"--size", size, "-o", Path("x.webp")});
+    if (std::string(size) == "16383x16383") {
+      EXPECT_EQ(decision.rfind(refused, 0), 0u) << decision;
+    } else {
+      EXPECT_EQ(decision, "");
+    }
+  }
+  for (const char* size : {"4097x4096", "4096x4097", "16384x1", "1x16384", "16383x1025"}) {
+    SCOPED_TRACE(size);
+    const std::string decision = Decision({"--size", size, "-o", Path("x.webp")});
+    EXPECT_EQ(decision.rfind(refused, 0), 0u) << decision;
+    EXPECT_EQ(Decision({"--size", size, "-o", Path("x.gif")}), "");
+  }
+  EXPECT_EQ(Decision({"--size", "4096x4096", "-o", Path("x.webp"), "--frames", "32"}), "");
+  EXPECT_EQ(Run({"--size", "16384x1", "-o", Path("x.webp"), "--frames", "2"}), 1);
+  EXPECT_EQ(err_.str(), "soramika-render: " + refused + ", not 16384x1.\n");
+  EXPECT_TRUE(folder_.Entries().empty());
+  EXPECT_EQ(Run({"--size", "16383x1", "-o", Path("x.webp"), "--frames", "2"}), 0) << err_.str();
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"x.webp"});
+}
+
 // A loop of 1,000 frames of 16384 x 16384 would be about 100 GB: refused
 // before drawing where it cannot fit, with the save's own message. A batch
 // puts each picture in place before the next, so each must fit by itself.
@@ -239,6 +280,17 @@ TEST_F(OutputBudgetTest, AnOutputBeyondTheFreeSpaceIsRefused) {
   fs::remove(Path("one.gif"));
   EXPECT_EQ(Run({"--seed", "1", "--count", "2", "-o", Path("two-%d.gif")}), 0) << err_.str();
   EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"two-0.gif", "two-1.gif"}));
+  fs::remove(Path("two-0.gif"));
+  fs::remove(Path("two-1.gif"));
+
+  // A WebP's frames count as the GIF's do: 100 of 1920 x 1200, estimated at
+  // 28 MB, are refused; 2 are written.
+  EXPECT_EQ(Run({"--size", "1920x1200", "--frames", "100", "-o", Path("big.webp")}), 1);
+  EXPECT_EQ(err_.str(), "soramika-render: ファイル " + Path("big.webp") + " を作成できません (" +
+                            std::strerror(ENOSPC) + ").\n");
+  EXPECT_TRUE(folder_.Entries().empty());
+  EXPECT_EQ(Run({"--size", "1920x1200", "--frames", "2", "-o", Path("two.webp")}), 0) << err_.str();
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"two.webp"});
 }
 
 // "--trace -" goes to standard output, not to a file "-" in the working

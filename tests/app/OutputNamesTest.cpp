@@ -66,17 +66,21 @@ TEST(PictureFormat, TheExtensionAtTheEndPicksTheFormat) {
         return "GIF";
       case TPictureFormat::Svg:
         return "SVG";
+      case TPictureFormat::Webp:
+        return "WebP";
       case TPictureFormat::Bmp:
         break;
     }
     return "BMP";
   };
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {".png", "PNG"},      {"dir/.png", "PNG"},  {".gif", "GIF"},      {"dir/.GIF", "GIF"},
-      {"x.PNG", "PNG"},     {"x.Gif", "GIF"},     {"x.png.bmp", "BMP"}, {"x.gif.bmp", "BMP"},
-      {"dir.png/x", "BMP"}, {"dir.gif/x", "BMP"}, {"png", "BMP"},       {"xpng", "BMP"},
-      {"x.png ", "BMP"},    {"", "BMP"},          {"x.svg", "SVG"},     {"dir/.SVG", "SVG"},
-      {"x.svg.bmp", "BMP"}, {"dir.svg/x", "BMP"}, {"x.svgz", "BMP"},
+      {".png", "PNG"},      {"dir/.png", "PNG"},  {".gif", "GIF"},       {"dir/.GIF", "GIF"},
+      {"x.PNG", "PNG"},     {"x.Gif", "GIF"},     {"x.png.bmp", "BMP"},  {"x.gif.bmp", "BMP"},
+      {"dir.png/x", "BMP"}, {"dir.gif/x", "BMP"}, {"png", "BMP"},        {"xpng", "BMP"},
+      {"x.png ", "BMP"},    {"", "BMP"},          {"x.svg", "SVG"},      {"dir/.SVG", "SVG"},
+      {"x.svg.bmp", "BMP"}, {"dir.svg/x", "BMP"}, {"x.svgz", "BMP"},     {"x.webp", "WebP"},
+      {"x.WebP", "WebP"},   {".webp", "WebP"},    {"x.webp.bmp", "BMP"}, {"xwebp", "BMP"},
+      {"x.web", "BMP"},
   };
   for (const auto& [name, format] : cases) EXPECT_EQ(kind(PictureFormatOf(name)), format) << name;
 }

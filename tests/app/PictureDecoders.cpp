@@ -2,6 +2,8 @@
 
 #include <gif_lib.h>
 #include <png.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -115,6 +117,59 @@ GifAnimation DecodeGif(const std::string& bytes) {
   return animation;
 }
 
+WebpAnimation DecodeWebp(const std::string& bytes) {
+  const WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(data.bytes, data.size, &features) != VP8_STATUS_OK)
+    throw std::runtime_error("no WebP");
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) throw std::runtime_error("libwebp");
+  options.color_mode = MODE_RGBA;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  if (decoder == nullptr) throw std::runtime_error("no WebP");
+  WebPAnimInfo info;
+  WebPAnimDecoderGetInfo(decoder, &info);
+  WebpAnimation animation;
+  animation.animated = features.has_animation != 0;
+  // An animation's features say "mixed": its first frame says how it is coded.
+  WebPDemuxer* demux = WebPDemux(&data);
+  WebPIterator first;
+  if (demux != nullptr && WebPDemuxGetFrame(demux, 1, &first)) {
+    WebPBitstreamFeatures frame;
+    animation.lossless =
+        WebPGetFeatures(first.fragment.bytes, first.fragment.size, &frame) == VP8_STATUS_OK &&
+        frame.format == 2;
+    WebPDemuxReleaseIterator(&first);
+  }
+  WebPDemuxDelete(demux);
+  animation.loopCount = static_cast<int>(info.loop_count);
+  int previous = 0;
+  bool read = true;
+  while (WebPAnimDecoderHasMoreFrames(decoder)) {
+    std::uint8_t* rgba = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder, &rgba, &timestamp)) {
+      read = false;
+      break;
+    }
+    RgbPicture p{static_cast<int>(info.canvas_width), static_cast<int>(info.canvas_height), {}};
+    const std::size_t pixels = std::size_t{info.canvas_width} * info.canvas_height;
+    p.rgb.resize(3 * pixels);
+    std::vector<std::uint8_t> alpha(pixels);
+    for (std::size_t k = 0; k < pixels; ++k) {
+      std::memcpy(&p.rgb[3 * k], rgba + 4 * k, 3);
+      alpha[k] = rgba[4 * k + 3];
+    }
+    animation.frames.push_back(std::move(p));
+    animation.alpha.push_back(std::move(alpha));
+    animation.delays.push_back(timestamp - previous);
+    previous = timestamp;
+  }
+  WebPAnimDecoderDelete(decoder);
+  if (!read) throw std::runtime_error("bad WebP");
+  return animation;
+}
+
 std::string KindOf(const std::string& bytes) {
   if (bytes.rfind("BM", 0) == 0) return "BMP";
   if (bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0) return "PNG";
@@ -122,5 +177,7 @@ std::string KindOf(const std::string& bytes) {
   if (bytes.rfind("<?xml", 0) == 0 && bytes.find("<svg ") != std::string::npos &&
       bytes.size() >= 7 && bytes.compare(bytes.size() - 7, 7, "</svg>\n") == 0)
     return "SVG";
+  if (bytes.size() >= 12 && bytes.rfind("RIFF", 0) == 0 && bytes.compare(8, 4, "WEBP") == 0)
+    return "WebP";
   return "";
 }

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-// Pictures read back through the formats' own readers (libpng's, giflib's),
-// never through the program's encoders: RGB triples, top row first.
+// Pictures read back through the formats' own readers (libpng's, giflib's,
+// libwebp's), never through the program's encoders: RGB triples, top row
+// first.
 struct RgbPicture {
   int width = 0;
   int height = 0;
@@ -22,6 +23,16 @@ struct GifAnimation {
   std::vector<std::vector<std::uint8_t>> indices;  // each frame's pixels as indices, top row first
 };
 
+// A WebP as libwebp's animation reader shows it, stills too.
+struct WebpAnimation {
+  std::vector<RgbPicture> frames;
+  std::vector<std::vector<std::uint8_t>> alpha;  // each frame's alpha, a byte a pixel
+  std::vector<int> delays;                       // milliseconds, per frame
+  bool animated = false;                         // the file says it is an animation
+  int loopCount = -1;                            // 0: forever
+  bool lossless = false;                         // its first frame is coded losslessly
+};
+
 // Each raises std::runtime_error for bytes that are not such a file.
 RgbPicture DecodeBmp(const std::string& bytes);
 RgbPicture DecodePng(const std::string& bytes);
@@ -29,6 +40,8 @@ GifAnimation DecodeGif(const std::string& bytes);
 // The PNG's alpha, one byte a pixel, top row first (255 where it has none).
 std::vector<std::uint8_t> DecodePngAlpha(const std::string& bytes);
 
+WebpAnimation DecodeWebp(const std::string& bytes);
+
 // Which kind of file the bytes start like: "BMP", "PNG", "GIF", "SVG" (an
-// XML document of an svg element, to its end) or "".
+// XML document of an svg element, to its end), "WebP" or "".
 std::string KindOf(const std::string& bytes);

@@ -105,6 +105,13 @@ TEST_F(RenderOutputsTest, OptionCombinationsGiveTheirStatusAndKindOfOutput) {
       {{"-o", "-"}, 0, {{"-", "BMP"}}},
       {{"-o", "-", "--format", "png"}, 0, {{"-", "PNG"}}},
       {{"-o", "-", "--format", "gif", "--frames", "2"}, 0, {{"-", "GIF"}}},
+      {{"-o", "a.webp"}, 0, {{"a.webp", "WebP"}}},
+      {{"-o", "a.WEBP", "--frames", "2", "--fps", "10"}, 0, {{"a.WEBP", "WebP"}}},
+      {{"-o", "a.png", "--format", "webp"}, 0, {{"a.png", "WebP"}}},
+      {{"-o", "-", "--format", "webp", "--frames", "2"}, 0, {{"-", "WebP"}}},
+      {{"--count", "2", "-o", "w%d.webp", "--frames", "2"},
+       0,
+       {{"w0.webp", "WebP"}, {"w1.webp", "WebP"}}},
       {{"--count", "2", "-o", "w%d.png"}, 0, {{"w0.png", "PNG"}, {"w1.png", "PNG"}}},
       {{"--count", "3", "-o", "w-%03u.gif", "--frames", "2"},
        0,
@@ -138,6 +145,8 @@ TEST_F(RenderOutputsTest, OptionCombinationsGiveTheirStatusAndKindOfOutput) {
       {{"--format", "SVG", "-o", "a.svg"}, 2, {}},
       {{"--count", "2", "-o", "a.svg"}, 2, {}},
       {{"--fps", "10", "-o", "-"}, 2, {}},
+      {{"--frames", "2", "-o", "a.webp", "--format", "png"}, 2, {}},
+      {{"--format", "webp", "--frames", "1001", "-o", "a.webp"}, 2, {}},
       {{"--frames", "0", "-o", "a.gif"}, 2, {}},
       {{"--frames", "1001", "-o", "a.gif"}, 2, {}},
       {{"--fps", "51", "-o", "a.gif"}, 2, {}},
@@ -168,6 +177,7 @@ TEST_F(RenderOutputsTest, OptionCombinationsGiveTheirStatusAndKindOfOutput) {
       // refused values
       {{"-o", "a.png"}, 1, {}},
       {{"-o", "a.gif"}, 1, {}},
+      {{"-o", "a.webp", "--frames", "2"}, 1, {}},
       {{"-o", "-"}, 1, {}},
       {{"--count", "3", "-o", "w%d.png"}, 1, {}},
       {{"--size", "3840x2160", "-o", "a.png"}, 1, {}},
@@ -252,6 +262,65 @@ TEST_F(RenderOutputsTest, GifFrameKIsTheStillPictureWithItsColoursShiftedByK) {
   ASSERT_EQ(one.frames.size(), 1u);
   EXPECT_FALSE(one.loopsForever);
   EXPECT_TRUE(one.frames[0] == other);
+}
+
+// A still WebP has exactly the BMP's pixels, opaque; with --frames it is the
+// GIF's loop: the same frames, each shown as long (in milliseconds, ten times
+// the GIF's hundredths), looping forever, in at most 0.6 of the GIF's bytes
+// for the default loop (about 0.51 measured; bench/webp_cost).
+TEST_F(RenderOutputsTest, AWebpIsTheBmpsPixelsOrTheGifsFrames) {
+  for (const auto& [seed, texts] : {std::pair<std::string, std::vector<std::string>>{"1", {}},
+                                    {"4", {"--", "-2", "0", "7", "0", "-1.5"}}}) {
+    SCOPED_TRACE(seed);
+    const RgbPicture still = Still(seed, texts);
+    std::vector<std::string> args = {"--seed", seed, "-o", Path("a.webp")};
+    args.insert(args.end(), texts.begin(), texts.end());
+    ASSERT_EQ(Run(args), 0) << err_.str();
+    const WebpAnimation webp = DecodeWebp(Read("a.webp"));
+    EXPECT_FALSE(webp.animated);
+    ASSERT_EQ(webp.frames.size(), 1u);
+    EXPECT_TRUE(webp.frames[0] == still);
+    EXPECT_EQ(webp.alpha[0], std::vector<std::uint8_t>(640 * 400, 255));
+  }
+  struct Case {
+    std::vector<std::string> options;
+    int delayMs;
+  };
+  const Case cases[] = {
+      {{"--seed", "11"}, 40},
+      {{"--seed", "12", "--frames", "3", "--fps", "30", "--", "0.5", "9", "0.2", "2", "1.02"}, 30},
+      {{"--seed", "13", "--frames", "2", "--fps", "8", "--size", "33x17"}, 130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[1]);
+    std::vector<std::string> gifArgs = {"-o", Path("loop.gif")};
+    gifArgs.insert(gifArgs.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(Run(gifArgs), 0) << err_.str();
+    // The WebP's loop is as long as the GIF's when --frames says so.
+    std::vector<std::string> webpArgs = {"-o", Path("loop.webp"), "--frames",
+                                         std::to_string(DecodeGif(Read("loop.gif")).frames.size())};
+    webpArgs.insert(webpArgs.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(Run(webpArgs), 0) << err_.str();
+    const GifAnimation gif = DecodeGif(Read("loop.gif"));
+    const WebpAnimation webp = DecodeWebp(Read("loop.webp"));
+    EXPECT_TRUE(webp.animated);
+    EXPECT_TRUE(webp.lossless);
+    EXPECT_EQ(webp.loopCount, 0);
+    ASSERT_EQ(webp.frames.size(), gif.frames.size());
+    for (std::size_t k = 0; k < gif.frames.size(); ++k) {
+      EXPECT_TRUE(webp.frames[k] == gif.frames[k]) << k;
+      EXPECT_EQ(webp.delays[k], 10 * gif.delays[k]) << k;
+      EXPECT_EQ(webp.delays[k], c.delayMs) << k;
+    }
+    if (c.options.size() == 2) {
+      ASSERT_EQ(webp.frames.size(), 32u);
+      const double ratio = static_cast<double>(Read("loop.webp").size()) /
+                           static_cast<double>(Read("loop.gif").size());
+      EXPECT_LE(ratio, 0.55);
+      std::printf("the default loop's WebP: %zu bytes, %.3f of the GIF's %zu\n",
+                  Read("loop.webp").size(), ratio, Read("loop.gif").size());
+    }
+  }
 }
 
 // Each frame is shown for 100 / F hundredths of a second rounded to the
