@@ -173,6 +173,12 @@ TEST_F(RenderColoursTest, ChosenColoursAreExactInEveryFormat) {
     for (int k = 0; k < 33; ++k)
       EXPECT_TRUE(gif.frames[k] == Mapped(still, c.table, c.background, k)) << "frame " << k;
     EXPECT_EQ(gif.transparent, std::vector<int>(33, -1));
+    std::vector<std::string> webpLoop = c.args;
+    webpLoop.insert(webpLoop.end(), {"--frames", "3"});
+    const WebpAnimation webp = DecodeWebp(File("a.webp", "22", webpLoop));
+    ASSERT_EQ(webp.frames.size(), 3u);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_TRUE(webp.frames[k] == Mapped(still, c.table, c.background, k)) << "frame " << k;
   }
 }
 
@@ -202,6 +208,9 @@ TEST_F(RenderColoursTest, ATransparentBackgroundIsClearExactlyWhereTheBackground
       EXPECT_EQ(background, clear);
       EXPECT_TRUE(gif.frames[k] == Mapped(still, OwnTable(), 0x000000, k));
     }
+    const WebpAnimation webp = DecodeWebp(File("a.webp", seed, args));
+    ASSERT_EQ(webp.frames.size(), 1u);
+    EXPECT_EQ(webp.alpha[0], clear);
   }
 }
 
