@@ -125,8 +125,9 @@ constexpr std::array<TOptionEntry, 16> kOptions = {{
      .value = "COLOR",
      .needs = "a colour",
      .help = "the background's colour, #rrggbb or a name (default: black), or transparent: "
-             "fully transparent pixels in a PNG (a palette with a tRNS chunk) or the "
-             "transparent index of every GIF frame; a BMP has no transparency",
+             "fully transparent pixels in a PNG (a palette with a tRNS chunk), the "
+             "transparent index of every GIF frame, or a WebP's alpha; a BMP or an SVG has "
+             "none",
      .examples = "soramika-render --background white -o light.png\n"
                  "soramika-render --background transparent --palette fire -o overlay.png"},
     {.id = Verbose,
