@@ -9,42 +9,12 @@
 #include "app/render/WebpEncoder.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
+#include "tests/app/IndexedPictures.h"
 #include "tests/app/PictureDecoders.h"
 
 namespace {
 
-std::vector<TColor> Ramp(int count, TColor first, TColor step) {
-  std::vector<TColor> palette;
-  for (int i = 0; i < count; ++i)
-    palette.push_back((first + static_cast<TColor>(i) * step) & 0xFFFFFF);
-  return palette;
-}
-
-// Pixel (x, y) is colour (x + 3y) mod n: every colour at least once, in a
-// picture of odd width.
-constexpr int kWidth = 37;
-constexpr int kHeight = 9;
-int IndexAt(int x, int y, std::size_t n) { return (x + 3 * y) % static_cast<int>(n); }
-
-TBitmap Painted(const std::vector<TColor>& palette, int width = kWidth, int height = kHeight) {
-  TBitmap bitmap(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      bitmap.ScanLine(y)[x] = TBitmap::ToPixel(palette[IndexAt(x, y, palette.size())]);
-  return bitmap;
-}
-
-// What a reader shows where every index i is drawn in colours[i].
-RgbPicture Shown(const std::vector<TColor>& colours, std::size_t n) {
-  RgbPicture p{kWidth, kHeight, {}};
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const TColor c = colours[IndexAt(x, y, n)];
-      p.rgb.insert(p.rgb.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
-                                 static_cast<std::uint8_t>(c >> 16)});
-    }
-  return p;
-}
+using namespace indexed_pictures;
 
 // The alpha a reader shows: 0 where the index is transparent, else 255.
 std::vector<std::uint8_t> Alpha(std::size_t n, std::optional<int> transparent) {
