@@ -44,7 +44,7 @@ constexpr int BitLength(UInt128 x) {
 inline constexpr int kMinExponent = -16445;
 // Biased exponent = exponent of the last mantissa bit + kExponentBias.
 inline constexpr int kExponentBias = 16446;
-inline constexpr std::uint16_t kSpecialExponent = 0x7FFF;
+inline constexpr std::uint16_t kAllOnesExponent = 0x7FFF;
 inline constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
 
 }  // namespace extended_detail
@@ -80,7 +80,7 @@ class TPortableExtended {
   constexpr std::uint64_t Mantissa() const { return mantissa_; }
 
   static constexpr TPortableExtended Infinity(bool negative = false) {
-    return FromBits(Sign(negative) | extended_detail::kSpecialExponent,
+    return FromBits(Sign(negative) | extended_detail::kAllOnesExponent,
                     extended_detail::kIntegerBit);
   }
   // The x87's default NaN, what an invalid operation gives.
@@ -91,10 +91,10 @@ class TPortableExtended {
   constexpr bool Negative() const { return (signExponent_ & 0x8000) != 0; }
   constexpr int BiasedExponent() const { return signExponent_ & 0x7FFF; }
   constexpr bool IsNaN() const {
-    return BiasedExponent() == extended_detail::kSpecialExponent && (mantissa_ << 1) != 0;
+    return BiasedExponent() == extended_detail::kAllOnesExponent && (mantissa_ << 1) != 0;
   }
   constexpr bool IsInfinite() const {
-    return BiasedExponent() == extended_detail::kSpecialExponent && (mantissa_ << 1) == 0;
+    return BiasedExponent() == extended_detail::kAllOnesExponent && (mantissa_ << 1) == 0;
   }
   constexpr bool IsZero() const { return mantissa_ == 0 && BiasedExponent() == 0; }
   // For finite values: value = Mantissa() x 2^Exponent().
@@ -200,7 +200,7 @@ constexpr TPortableExtended TPortableExtended::Round(bool negative, UInt128 sig,
   }
   if (mantissa == 0) return Zero(negative);
   const int biased = (mantissa & kIntegerBit) != 0 ? last + kExponentBias : 0;
-  if (biased >= kSpecialExponent) return Infinity(negative);
+  if (biased >= kAllOnesExponent) return Infinity(negative);
   return FromBits(Sign(negative) | static_cast<std::uint16_t>(biased), mantissa);
 }
 
@@ -211,7 +211,7 @@ constexpr TPortableExtended TPortableExtended::FromDouble(double x) {
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
   if (biased == 0x7FF) {
-    return FromBits(Sign(negative) | kSpecialExponent,
+    return FromBits(Sign(negative) | kAllOnesExponent,
                     kIntegerBit | fraction << 11 | (fraction != 0 ? kIntegerBit >> 1 : 0));
   }
   if (biased == 0) return Round(negative, fraction, -1074);
@@ -222,7 +222,7 @@ constexpr TPortableExtended TPortableExtended::FromDouble(double x) {
 constexpr TPortableExtended::operator double() const {
   using namespace extended_detail;
   const std::uint64_t sign = static_cast<std::uint64_t>(Negative()) << 63;
-  if (BiasedExponent() == kSpecialExponent) {
+  if (BiasedExponent() == kAllOnesExponent) {
     if (IsInfinite()) return extended_detail::ToDouble(sign | std::uint64_t{0x7FF} << 52);
     return extended_detail::ToDouble(sign | std::uint64_t{0x7FF} << 52 | std::uint64_t{1} << 51 |
                                      (mantissa_ << 1) >> 12);
@@ -266,7 +266,7 @@ inline long double TPortableExtended::ToLongDouble() const {
 
 constexpr std::int64_t TPortableExtended::RoundToInt64() const {
   constexpr std::int64_t kIndefinite = std::numeric_limits<std::int64_t>::min();
-  if (BiasedExponent() == extended_detail::kSpecialExponent) return kIndefinite;
+  if (BiasedExponent() == extended_detail::kAllOnesExponent) return kIndefinite;
   const int exponent = Exponent();
   if (mantissa_ == 0) return 0;
   if (exponent >= 0) return kIndefinite;  // 2^63 or more; -2^63 is the indefinite value
@@ -329,7 +329,7 @@ constexpr TPortableExtended TPortableExtended::Multiply(TPortableExtended a, TPo
   // Two normal operands whose product is normal: the product's mantissa
   // starts at bit 127 or 126, and one shift rounds it.
   const int ea = a.BiasedExponent(), eb = b.BiasedExponent();
-  if (ea != 0 && ea != kSpecialExponent && eb != 0 && eb != kSpecialExponent &&
+  if (ea != 0 && ea != kAllOnesExponent && eb != 0 && eb != kAllOnesExponent &&
       (a.mantissa_ & b.mantissa_ & kIntegerBit) != 0) {
     const UInt128 product = UInt128{a.mantissa_} * b.mantissa_;
     const int top = static_cast<int>(product >> 127);  // 1: starts at bit 127
@@ -340,14 +340,14 @@ constexpr TPortableExtended TPortableExtended::Multiply(TPortableExtended a, TPo
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
     int biased = ea + eb - 16383 + top;
     // Below the normal range the rounding is coarser: left to Round.
-    if (biased < 1) biased = kSpecialExponent;
+    if (biased < 1) biased = kAllOnesExponent;
     if (rest > half || (rest == half && (mantissa & 1) != 0)) {
       if (++mantissa == 0) {
         mantissa = kIntegerBit;
         ++biased;
       }
     }
-    if (biased >= 1 && biased < kSpecialExponent) {
+    if (biased >= 1 && biased < kAllOnesExponent) {
       return FromBits(Sign(a.Negative() != b.Negative()) | static_cast<std::uint16_t>(biased),
                       mantissa);
     }

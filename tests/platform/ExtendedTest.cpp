@@ -77,9 +77,9 @@ class TOperands {
     int biased = 16383 + static_cast<int>(engine_.Next() % 161) - 80;
     switch (kind) {
       case 0: {
-        const long double specials[] = {0.0L, Limits::infinity(), Limits::denorm_min(),
+        const long double extremes[] = {0.0L, Limits::infinity(), Limits::denorm_min(),
                                         Limits::max(), Limits::min()};
-        const long double x = specials[engine_.Next() % 5];
+        const long double x = extremes[engine_.Next() % 5];
         return negative ? -x : x;
       }
       case 1:
@@ -305,7 +305,7 @@ TEST(PortableSinCos, WithinAnUlpOfTheFpuAndMostlyEqual) {
   }
 }
 
-TEST(PortableSinCos, ZerosAndSpecialValues) {
+TEST(PortableSinCos, ZerosInfinitiesAndMultiplesOfHalfPi) {
   TPortableExtended s, c;
   PortableSinCos(Portable(-0.0L), s, c);
   EXPECT_PRED2(SameBits, -0.0L, s);
