@@ -145,8 +145,7 @@ val Draw(int kindIndex, val texts, const std::string& seedText, int width, int h
 val Bmp() {
   if (!g_picture) return val::undefined();
   const std::vector<std::uint8_t> bytes = EncodeBmp(*g_picture->Picture().Bitmap());
-  return val::global("Uint8Array")
-      .new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+  return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
 }
 
 }  // namespace
