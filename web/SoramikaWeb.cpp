@@ -80,6 +80,38 @@ val Failure(const std::string& message) {
   return out;
 }
 
+// The table of kind's rows with the value texts.
+TStringGrid Grid(const TDrawingKind& kind, Draw_Object& drawing, val texts) {
+  TStringGrid grid(2, static_cast<int>(kind.Labels().size()));
+  drawing.SetupGrid(grid);
+  const auto rows = static_cast<unsigned>(texts["length"].as<int>());
+  for (unsigned row = 0; row < rows && row < kind.Labels().size(); ++row)
+    grid.SetCells(1, static_cast<int>(row), texts[row].as<std::string>());
+  return grid;
+}
+
+// The type's estimate of drawing the value texts at width x height, and of
+// its defaults: {ok: true, seconds, spans, defaultSeconds, defaultSpans}, or
+// {ok: false, message} for values the drawing refuses.
+val Estimate(int kindIndex, val texts, int width, int height) {
+  try {
+    const TDrawingKind& kind = KindAt(kindIndex);
+    const std::unique_ptr<Draw_Object> drawing = kind.Create(0);
+    const TDrawingWork work = kind.Estimate(Grid(kind, *drawing, texts), width, height);
+    const TDrawingWork defaults = kind.DefaultWork(width, height);
+    val out = val::object();
+    out.set("ok", true);
+    out.set("seconds", static_cast<double>(work.seconds));
+    out.set("spans", static_cast<double>(work.spans));
+    out.set("defaultSeconds", static_cast<double>(defaults.seconds));
+    out.set("defaultSpans", static_cast<double>(defaults.spans));
+    out.set("tooSlow", ShownMessage(kind.TooSlowMessage()));
+    return out;
+  } catch (const Exception& e) {
+    return Failure(e.Message());
+  }
+}
+
 // Draws the type's picture of the value texts at width x height with the
 // random numbers of seed (decimal, 0 to 2^64 - 1), as soramika-render --seed
 // does; progress(position, max) hears the progress bar. Gives {ok: true,
@@ -98,11 +130,7 @@ val Draw(int kindIndex, val texts, const std::string& seedText, int width, int h
     if (width < 1 || height < 1) throw Exception("no picture of that size");
 
     const std::unique_ptr<Draw_Object> drawing = kind.Create(0);
-    TStringGrid grid(2, static_cast<int>(kind.Labels().size()));
-    drawing->SetupGrid(grid);
-    const auto rows = static_cast<unsigned>(texts["length"].as<int>());
-    for (unsigned row = 0; row < rows && row < kind.Labels().size(); ++row)
-      grid.SetCells(1, static_cast<int>(row), texts[row].as<std::string>());
+    TStringGrid grid = Grid(kind, *drawing, texts);
 
     TProgressBar bar;
     int told = -1;
@@ -152,6 +180,7 @@ val Bmp() {
 
 EMSCRIPTEN_BINDINGS(soramika) {
   emscripten::function("kinds", &Kinds);
+  emscripten::function("estimate", &Estimate);
   emscripten::function("draw", &Draw);
   emscripten::function("bmp", &Bmp);
 }

@@ -75,6 +75,33 @@ function parse(args, o) {
   return problem;
 }
 
+// The seconds the renderer counts for encoding and writing a picture at
+// width x height after its drawing's work (runs along the rows from its
+// spans), as BMP or PNG of paletteSize colours; a picture may take at most
+// twice the default values' time, and at least 2 seconds.
+const WRITE_SECONDS_PER_BYTE = 20e-9;
+function outputSeconds(seconds, spans, png, width, height, paletteSize) {
+  const pixels = width * height;
+  if (!png) {
+    const bytes = 54 + Math.ceil((3 * width) / 4) * 4 * height;
+    return seconds + bytes * 6e-9 + bytes * WRITE_SECONDS_PER_BYTE;
+  }
+  const runs = Math.min(pixels, height + 2 * spans);
+  const stored = (pixels + height) * (1 + 5 / 16384) + 6;
+  const data = Math.min(stored, 0.016 * pixels + 0.65 * runs);
+  const bytes = 8 + 25 + 12 + 12 + 3 * paletteSize + data * (1 + 12 / 8192) + 12;
+  return seconds + pixels * (8e-9 + 20e-9) + runs * 110e-9 + bytes * WRITE_SECONDS_PER_BYTE;
+}
+
+// The problem with drawing texts into the picture o names, or ''.
+function checkBudget(core, kind, texts, o, png) {
+  const work = core.estimate(0, texts, o.width, o.height);
+  if (!work.ok) return work.message;
+  const size = [png, o.width, o.height, kind.palette.length];
+  const most = Math.max(2, 2 * outputSeconds(work.defaultSeconds, work.defaultSpans, ...size));
+  return outputSeconds(work.seconds, work.spans, ...size) <= most ? '' : work.tooSlow;
+}
+
 // The C library's words for the reasons a file cannot be created.
 const REASONS = {
   EACCES: 'Permission denied',
@@ -119,12 +146,15 @@ export async function run(args, { stdout = process.stdout, stderr = process.stde
   const core = await SoramikaCore({ wasmBinary: fs.readFileSync(`${here}soramika-core.wasm`) });
   const [kind] = core.kinds();
   const texts = o.texts.length ? o.texts : kind.defaults;
-  const drawn = core.draw(0, texts, o.seed ?? randomSeed(), o.width, o.height, undefined);
+  const png = !toStdout && /\.png$/i.test(o.output);
+  const refused = checkBudget(core, kind, texts, o, png);
+  const drawn = refused
+    ? { ok: false, message: refused }
+    : core.draw(0, texts, o.seed ?? randomSeed(), o.width, o.height, undefined);
   if (!drawn.ok) {
     stderr.write(`soramika-render: ${drawn.message}\n`);
     return 1;
   }
-  const png = !toStdout && /\.png$/i.test(o.output);
   const bytes = png ? await encodePng(drawn.indices, kind.palette, o.width, o.height) : core.bmp();
   try {
     if (toStdout) writeAll(1, bytes);

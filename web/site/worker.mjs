@@ -7,7 +7,7 @@ const core = SoramikaCore();
 self.onmessage = async ({ data }) => {
   const c = await core;
   if (data.type === 'kinds') {
-    self.postMessage({ type: 'kinds', kinds: c.kinds() });
+    self.postMessage({ type: 'kinds', id: data.id, kinds: c.kinds() });
   } else if (data.type === 'draw') {
     const { id, kind, values, seed, width, height } = data;
     const result = c.draw(kind, values, seed, width, height, (position, max) =>
