@@ -106,15 +106,16 @@ function paint() {
   $('canvas').getContext('2d').putImageData(image, 0, 0);
 }
 
-function tick(now) {
+function tick() {
+  requestAnimationFrame(tick);
   if (picture && !paused) {
-    const k = Math.floor(((now - loopStart) * FPS) / 1000) % picture.loop.length;
+    const frames = picture.loop.length;
+    const k = ((Math.floor(((performance.now() - loopStart) * FPS) / 1000) % frames) + frames) % frames;
     if (k !== frame) {
       frame = k;
       paint();
     }
   }
-  requestAnimationFrame(tick);
 }
 
 function setPaused(value) {
