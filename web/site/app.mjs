@@ -149,12 +149,12 @@ async function draw() {
     $('waiting').hidden = true;
     drawing = false;
   }
+  const canvas = $('canvas');
+  canvas.width = size.width;
   if (!result.ok) {
     showError(result.message);
     return;
   }
-  const canvas = $('canvas');
-  canvas.width = size.width;
   canvas.height = size.height;
   picture = {
     ...size,

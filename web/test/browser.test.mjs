@@ -104,6 +104,10 @@ for (const picture of pictures) {
     const expected = bmpPixels(nativeBmp(['--seed', picture.seed, '--size', picture.size, ...picture.values]));
     const actual = await canvasPixels();
     assert.deepEqual([actual.width, actual.height], [expected.width, expected.height]);
+    // The core's progress bar went along, up to the last wedge's start.
+    const [position, max] = await evaluate(page, "[document.getElementById('bar').value, document.getElementById('bar').max]");
+    assert.equal(max, 628);
+    assert.ok(position > 600, `the progress bar stopped at ${position}`);
     const count = differing(actual.pixels, expected.pixels);
     assert.equal(count, 0, `${count} of ${expected.pixels.length} pixels differ from the native renderer's`);
   });
@@ -212,9 +216,10 @@ test('browser: the loop shows the renderer\'s loop palettes, and pauses', async 
   assert.equal(await evaluate(page, "document.getElementById('pause').getAttribute('aria-pressed')"), 'true');
   const still = bmpPixels(nativeBmp(['--seed', '7'])).pixels;
   // The native GIF's frames: frame k is the still picture through palette k.
-  await evaluate(page, "document.getElementById('pause').click()");
+  // Played for some 300 ms: frame k is the one 25 frames a second reach.
+  await evaluate(page, "window.played = performance.now(); document.getElementById('pause').click()");
   await new Promise((r) => setTimeout(r, 300));
-  await evaluate(page, "document.getElementById('pause').click()");
+  const elapsed = await evaluate(page, "document.getElementById('pause').click(), performance.now() - window.played");
   assert.equal(await evaluate(page, "document.getElementById('pause').getAttribute('aria-pressed')"), 'true');
   const moving = (await canvasPixels()).pixels;
   const gifFile = path.join(work, 'loop.gif');
@@ -225,6 +230,8 @@ test('browser: the loop shows the renderer\'s loop palettes, and pauses', async 
   const index = new Map(frames[0].map((rgb, i) => [rgb, i]));
   const shown = frames.findIndex((palette, k) => k > 0 && still.every((rgb, i) => palette[index.get(rgb)] === moving[i]));
   assert.ok(shown > 0, 'the canvas shows no frame of the loop after the first');
+  const expected = Math.floor((elapsed * 25) / 1000) % 32;
+  assert.ok(Math.abs(shown - expected) <= 1, `frame ${shown} after ${elapsed} ms`);
   // Paused, it stays.
   await new Promise((r) => setTimeout(r, 200));
   assert.equal(differing((await canvasPixels()).pixels, moving), 0);

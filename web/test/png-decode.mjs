@@ -3,6 +3,7 @@
 // the renderer and the page write (colour type 3, depth 8, no interlace,
 // filters none, sub, up, average, paeth) is read.
 import zlib from 'node:zlib';
+import { crc32 } from '../site/png.mjs';
 
 export function decodePng(bytes) {
   const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
@@ -18,6 +19,8 @@ export function decodePng(bytes) {
     const type = String.fromCharCode(...bytes.subarray(at + 4, at + 8));
     const body = bytes.subarray(at + 8, at + 8 + length);
     types.push(type);
+    const crc = view.getUint32(at + 8 + length);
+    if (crc32(bytes.subarray(at + 4, at + 8 + length)) !== crc) throw new Error(`${type}: wrong CRC`);
     if (type === 'IHDR') {
       width = view.getUint32(at + 8);
       height = view.getUint32(at + 12);
