@@ -66,7 +66,7 @@ test_deps() {
   mkdir -p "$deps"
   if ! cmp -s web/package-lock.json "$deps/package-lock.json" || [ ! -d "$deps/node_modules" ]; then
     cp web/package.json web/package-lock.json "$deps/"
-    (cd "$deps" && npm ci --no-audit --no-fund --loglevel=error)
+    (cd "$deps" && npm ci --cache "$out/npm-cache" --no-audit --no-fund --loglevel=error)
   fi
 }
 

@@ -18,7 +18,9 @@ const pending = new Map();
 let picture = null;
 let frame = 0;
 let loopStart = 0;
-let paused = matchMedia('(prefers-reduced-motion: reduce)').matches;
+// Reduced motion: the loop starts paused, and pauses when asked for later.
+const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
+let paused = reducedMotion.matches;
 let drawing = false;
 
 function ask(message, transfer = []) {
@@ -90,6 +92,11 @@ function address() {
     : '';
 }
 
+// The canvas's context, read back every frame (see tick).
+function context() {
+  return $('canvas').getContext('2d', { willReadFrequently: true });
+}
+
 // Frame k of the loop onto the canvas: each index through the k-th palette.
 function paint() {
   if (!picture) return;
@@ -103,11 +110,14 @@ function paint() {
   const image = picture.image;
   const pixels = new Uint32Array(image.data.buffer);
   for (let i = 0; i < indices.length; i++) pixels[i] = lut[indices[i]];
-  $('canvas').getContext('2d').putImageData(image, 0, 0);
+  context().putImageData(image, 0, 0);
 }
 
 function tick() {
   requestAnimationFrame(tick);
+  // A canvas the browser emptied (chromium can, when a dialog opens over it)
+  // gets its picture again: a painted pixel is never transparent.
+  if (picture && context().getImageData(0, 0, 1, 1).data[3] === 0) paint();
   if (picture && !paused) {
     const frames = picture.loop.length;
     const k = ((Math.floor(((performance.now() - loopStart) * FPS) / 1000) % frames) + frames) % frames;
@@ -247,7 +257,9 @@ async function start() {
   $('save').addEventListener('click', save);
   $('link').addEventListener('click', copyLink);
   $('pause').addEventListener('click', () => setPaused(!paused));
+  reducedMotion.addEventListener('change', () => reducedMotion.matches && setPaused(true));
   addEventListener('hashchange', applyAddress);
+  $('canvas').addEventListener('contextrestored', paint);
   requestAnimationFrame(tick);
   await applyAddress();
   document.body.dataset.ready = 'true';

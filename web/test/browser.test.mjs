@@ -23,6 +23,7 @@ before(async () => {
   // Keys go to the page as to a window with the focus.
   await page.Emulation.setFocusEmulationEnabled({ enabled: true });
   await open('');
+  assert.equal(await evaluate(page, "document.getElementById('pause').getAttribute('aria-pressed')"), 'true');
 });
 
 after(async () => {
@@ -48,13 +49,13 @@ function nativeBmp(args) {
 async function canvasPixels() {
   const { width, height, data } = await evaluate(
     page,
-    `(() => {
+    `new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))).then(() => {
       const c = document.getElementById('canvas');
       const bytes = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
       let text = '';
       for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
       return { width: c.width, height: c.height, data: btoa(text) };
-    })()`,
+    })`,
   );
   const bytes = Buffer.from(data, 'base64');
   const pixels = new Uint32Array(width * height);
@@ -134,7 +135,7 @@ test('browser: a text that is no number shows the program\'s message and leaves 
     assert.equal(await evaluate(page, "document.getElementById('error').open"), true, values.join(' '));
     assert.equal(await evaluate(page, "document.getElementById('error-message').textContent"), message);
     await closeError();
-    assert.equal(differing((await canvasPixels()).pixels, before.pixels), 0, 'the picture changed');
+    assert.equal(differing((await canvasPixels()).pixels, before.pixels), 0, `the picture changed after ${values.join(' ')}`);
     assert.equal(await evaluate(page, 'location.hash'), hash);
   }
 });
