@@ -126,7 +126,7 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
   WalkWarpSweep(
       p,
       [this](double theta) {
-        if (FProgressBar) FProgressBar->SetPosition(static_cast<int>(Round(theta * 100.0L)));
+        if (FProgressBar) FProgressBar->SetPosition(static_cast<int>(Round(Extended(theta) * 100)));
       },
       [](std::int32_t n) { return Random(n); },
       [this, &Image, &frame, s = p.s](double theta, double theta1, std::int32_t k) {
@@ -138,7 +138,7 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
 }
 
 void Draw_Warp_Object::DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY, double StartAngle,
-                                 double EndAngle, std::int32_t ColorIndex, long double Speed) {
+                                 double EndAngle, std::int32_t ColorIndex, Extended Speed) {
   TCanvas& canvas = Image.Canvas();
   const double scale = FrameFor(Image.Width(), Image.Height()).Scale;
   WalkWarpWedge(CX, CY, StartAngle, EndAngle, ColorIndex, Speed, scale,

@@ -8,6 +8,7 @@
 #include "drawing/WarpGeometry.h"
 #include "drawing/WarpParameters.h"
 #include "drawing/uDraw.h"
+#include "platform/Extended.h"
 #include "platform/Types.h"
 
 // The warp picture: wedges of light radiating from the centre, each a chain
@@ -24,7 +25,7 @@ class Draw_Warp_Object : public Draw_Object {
   // scaled to the image's size (1 at 640 x 400) and to the centre a
   // TScopedDrawingCentre gives, if one lives.
   void DrawWedge(TImage& Image, std::int32_t CX, std::int32_t CY, double StartAngle,
-                 double EndAngle, std::int32_t ColorIndex, long double Speed);
+                 double EndAngle, std::int32_t ColorIndex, Extended Speed);
 };
 
 // Pure reds rising from 0x10 to 0xFF, then pure greens rising likewise.

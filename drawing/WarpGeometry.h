@@ -10,12 +10,17 @@
 #include <cstdint>
 
 #include "drawing/WarpParameters.h"
+#include "platform/Extended.h"
 #include "platform/MathRt.h"
 #include "platform/Types.h"
 
-// The angle unit: a quarter degree, with 6.28318 standing for a full turn.
-inline constexpr long double WarpAngleUnit = 6.28318L / 1440;
-inline constexpr long double WarpFullTurn = 6.28318L;
+// The angle unit: a quarter degree, with 6.28318 standing for a full turn;
+// both in extended precision, as the x87 compiler rounds them (their bits for
+// the portable form).
+inline constexpr ExtendedBits kWarpAngleUnitBits = {0x3FF7, 0x8EFA2D286F138459};
+inline constexpr ExtendedBits kWarpFullTurnBits = {0x4001, 0xC90FCF80DC33721D};
+inline constexpr Extended WarpAngleUnit = ExtendedConstant(6.28318L / 1440, kWarpAngleUnitBits);
+inline constexpr Extended WarpFullTurn = ExtendedConstant(6.28318L, kWarpFullTurnBits);
 inline constexpr double WarpFirstRadius = 3.0;
 inline constexpr double WarpLastRadius = 500.0;
 
@@ -67,8 +72,8 @@ namespace warp_geometry {
 // One wedge's rings from the centre out.
 struct WedgeRings {
   std::int32_t CX, CY;
-  long double sinStart, cosStart, sinEnd, cosEnd;
-  long double Speed;
+  Extended sinStart, cosStart, sinEnd, cosEnd;
+  Extended Speed;
   double first, last;  // the radius the rings start from, and the last one
 
   // With Fits, every corner is known to round into 32 bits, and the FPU
@@ -76,7 +81,7 @@ struct WedgeRings {
   // cut to 32 bits.
   template <bool Fits, class Sink>
   void Walk(Sink& sink, std::int32_t ColorIndex) const {
-    const auto round = [](std::int32_t& to, long double x) {
+    const auto round = [](std::int32_t& to, Extended x) {
       if constexpr (Fits) {
         RoundInto(to, x);
       } else {
@@ -108,23 +113,22 @@ struct WedgeRings {
 // modulo 32, each further ring's one lower, 31 after 0.
 template <class Sink>
 inline void WalkWarpWedge(std::int32_t CX, std::int32_t CY, double StartAngle, double EndAngle,
-                          std::int32_t ColorIndex, long double Speed, double Scale, Sink&& sink) {
+                          std::int32_t ColorIndex, Extended Speed, double Scale, Sink&& sink) {
   warp_geometry::WedgeRings rings;
   rings.CX = CX;
   rings.CY = CY;
-  SinCos(StartAngle, rings.sinStart, rings.cosStart);
-  SinCos(EndAngle, rings.sinEnd, rings.cosEnd);
+  SinCos(Extended(StartAngle), rings.sinStart, rings.cosStart);
+  SinCos(Extended(EndAngle), rings.sinEnd, rings.cosEnd);
   rings.Speed = Speed;
   rings.first = WarpFirstRadius * Scale;
   rings.last = WarpLastRadius * Scale;
   // Every radius stays within the last radius times |Speed| (the ring past
   // it), or times Speed^2 when the sign alternates.
-  const long double s = std::fabs(Speed);
-  const long double reach =
-      WarpLastRadius * Scale * s * std::max(1.0L, s) +
-      std::max(std::fabs(static_cast<long double>(CX)), std::fabs(static_cast<long double>(CY)));
+  const Extended s = Abs(Speed);
+  const Extended reach = WarpLastRadius * Scale * s * std::max(Extended(1), s) +
+                         std::max(Abs(Extended(CX)), Abs(Extended(CY)));
   ColorIndex = ((ColorIndex % WarpColorCount) + WarpColorCount) % WarpColorCount;
-  if (reach < 0x1p31L - 1) {
+  if (reach < Extended(0x7FFFFFFF)) {
     rings.Walk<true>(sink, ColorIndex);
   } else {
     rings.Walk<false>(sink, ColorIndex);

@@ -61,7 +61,8 @@ struct WedgeShape {
     // The angle between its sides, whose sines then differ by at most
     // min(width, 2).
     const long double extra = std::max<std::int32_t>(p.b - 1, 0);
-    width = std::max(std::fabs(p.a), std::fabs(p.a + extra)) * WarpAngleUnit;
+    const long double a = ToLongDouble(p.a);
+    width = std::max(std::fabs(a), std::fabs(a + extra)) * ToLongDouble(WarpAngleUnit);
     spread = std::min<long double>(width, 2);
     area = static_cast<long double>(pictureWidth) * pictureHeight;
     H = pictureHeight;
@@ -139,7 +140,7 @@ long double CountRingsExactly(const WarpParameters& p, double scale, const Wedge
 // the speed by far less than the margin. Returns the rings counted.
 long double CountRingsByGroups(const WarpParameters& p, double scale, long double estimate,
                                const WedgeShape& shape, WedgeTally& tally) {
-  const long double speed = std::fabs(p.s);
+  const long double speed = std::fabs(ToLongDouble(p.s));
   const double firstRadius = WarpFirstRadius * scale;
   const long double rings = std::ceil(estimate);
   constexpr long double kMargin = 1 + 1e-6L;
@@ -150,7 +151,7 @@ long double CountRingsByGroups(const WarpParameters& p, double scale, long doubl
   for (long double done = 1; done < rings; done += perGroup) {
     const long double count = std::min(perGroup, rings - done);
     out *= count == perGroup ? groupGrowth : std::pow(speed, count);
-    tally.Add(shape, out / speed, out, out - out / speed, p.s < 0, count, false);
+    tally.Add(shape, out / speed, out, out - out / speed, ToLongDouble(p.s) < 0, count, false);
   }
   return rings;
 }
@@ -176,8 +177,8 @@ WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int picture
                           const WarpFrame& frame) {
   constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
   WarpWork work;
-  const long double step = p.a + p.c;
-  const long double speed = std::fabs(p.s);
+  const long double step = ToLongDouble(p.a + p.c);
+  const long double speed = std::fabs(ToLongDouble(p.s));
   if (!(step > 0) || !(speed > 1)) {
     work.wedges = work.polygons = work.rows = work.spans = work.pixels = work.cost = kInfinity;
     return work;
@@ -210,7 +211,7 @@ WarpWork EstimateWarpWork(const WarpParameters& p, int pictureWidth, int picture
   // do not overlap: a wedge paints at most its sector of the picture, or all
   // of it. The pen paints at most the pixels it steps through.
   const long double fill =
-      p.s > 0
+      ToLongDouble(p.s) > 0
           ? (shape.width < kPi ? std::min(shape.area, shape.width / 2 * shape.reach * shape.reach)
                                : shape.area)
           : tally.bowTieArea;
@@ -244,10 +245,12 @@ WarpWork CheckWarpParameters(const WarpParameters& p, int pictureWidth, int pict
                              const WarpFrame& frame) {
   if (p.b < 0) Refuse(Label(1) + " は 0 以上にしてください");
   if (p.d < 0) Refuse(Label(3) + " は 0 以上にしてください");
-  if (std::fabs(p.a) > kMaxWarpWidth) Refuse(Label(0) + " は -1e300 から 1e300 までにしてください");
-  if (std::fabs(p.c) > kMaxWarpWidth) Refuse(Label(2) + " は -1e300 から 1e300 までにしてください");
-  if (!(p.a + p.c > 0)) Refuse(Label(0) + " と " + Label(2) + " の和は 0 より大きくしてください");
-  if (!(std::fabs(p.s) > 1)) Refuse(Label(4) + " は 1 より大きいか -1 より小さくしてください");
+  if (Abs(p.a) > kMaxWarpWidth) Refuse(Label(0) + " は -1e300 から 1e300 までにしてください");
+  if (Abs(p.c) > kMaxWarpWidth) Refuse(Label(2) + " は -1e300 から 1e300 までにしてください");
+  if (!(ToLongDouble(p.a + p.c) > 0))
+    Refuse(Label(0) + " と " + Label(2) + " の和は 0 より大きくしてください");
+  if (!(std::fabs(ToLongDouble(p.s)) > 1))
+    Refuse(Label(4) + " は 1 より大きいか -1 より小さくしてください");
 
   const WarpWork work = EstimateWarpWork(p, pictureWidth, pictureHeight, frame);
   if (work.polygons > kMaxWarpPolygons || !(work.cost <= kMaxWarpCost))

@@ -6,6 +6,7 @@
 #include "drawing/DrawingKind.h"
 #include "drawing/WarpGeometry.h"
 #include "drawing/WarpParameters.h"
+#include "platform/Extended.h"
 #include "platform/StringGrid.h"
 
 // An upper bound of the work one drawing does, over every random value and
@@ -42,7 +43,10 @@ long double EstimateWarpSeconds(const WarpParameters& p, int pictureWidth = Warp
 // seconds, leaving a margin of more than two to five seconds.
 inline constexpr long double kMaxWarpPolygons = 40e6L;
 inline constexpr long double kMaxWarpCost = kMaxDrawingSeconds;
-inline constexpr long double kMaxWarpWidth = 1e300L;
+// The widest minimum width or gap, 1e300 rounded to extended as the values
+// are.
+inline constexpr ExtendedBits kMaxWarpWidthBits = {0x43E3, 0xBF21E44003ACDD2D};
+inline constexpr Extended kMaxWarpWidth = ExtendedConstant(1e300L, kMaxWarpWidthBits);
 
 // The refusal of values whose work is beyond the bound: it asks for wider
 // steps or a larger speed.

@@ -7,14 +7,18 @@
 #include <cstdint>
 
 #include "drawing/DrawingKind.h"
+#include "platform/Extended.h"
 #include "platform/StringGrid.h"
 
+// The default speed, 1.1 in extended precision.
+inline constexpr ExtendedBits kWarpDefaultSpeedBits = {0x3FFF, 0x8CCCCCCCCCCCCCCD};
+
 struct WarpParameters {
-  long double a = 2;     // minimum wedge width, in angle units
-  std::int32_t b = 2;    // range of the random extra wedge width
-  long double c = 3;     // minimum gap width
-  std::int32_t d = 3;    // range of the random extra gap width
-  long double s = 1.1L;  // warp speed
+  Extended a = 2;      // minimum wedge width, in angle units
+  std::int32_t b = 2;  // range of the random extra wedge width
+  Extended c = 3;      // minimum gap width
+  std::int32_t d = 3;  // range of the random extra gap width
+  Extended s = ExtendedConstant(1.1L, kWarpDefaultSpeedBits);  // warp speed
 };
 
 // The parameter rows: labels and default texts of rows 0 to WarpRowCount - 1.

@@ -42,11 +42,21 @@ constexpr std::int64_t kExponentCap = 1'000'000'000'000'000;
 // The value 0.<digits> x 10^position, digits without leading zeros, correctly
 // rounded (halves to even) to extended precision, subnormals included.
 // nullopt when it rounds beyond the largest finite value. The grammar is read
-// by ParseFloat; the C library only rounds the normalised text, in the "C"
-// locale so that the process's own locale cannot change its decimal point.
-std::optional<long double> RoundToExtended(std::string_view digits, std::int64_t position) {
+// by ParseFloat; on the x87 the C library only rounds the normalised text, in
+// the "C" locale so that the process's own locale cannot change its decimal
+// point; the portable form rounds it in integer arithmetic.
+std::optional<Extended> RoundToExtended(std::string_view digits, std::int64_t position) {
   if (position >= kOverflowPosition) return std::nullopt;
-  if (position <= kZeroPosition) return 0.0L;
+  if (position <= kZeroPosition) return Extended(0);
+#if SORAMIKA_PORTABLE_EXTENDED
+  if (digits.size() > kMaxSignificantDigits) {
+    std::string text(digits.substr(0, kMaxSignificantDigits));
+    if (digits.find_first_not_of('0', kMaxSignificantDigits) != std::string_view::npos)
+      text.push_back('1');  // sticky digit: rounds exactly like the full tail
+    return PortableDecimalToExtended(text, position);
+  }
+  return PortableDecimalToExtended(digits, position);
+#else
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
   if (cLocale == nullptr) throw std::bad_alloc();
 
@@ -61,9 +71,10 @@ std::optional<long double> RoundToExtended(std::string_view digits, std::int64_t
   const long double value = strtold_l(text.c_str(), nullptr, cLocale);
   if (std::isinf(value)) return std::nullopt;
   return value;
+#endif
 }
 
-std::optional<long double> ParseFloat(std::string_view text, std::string_view separator) {
+std::optional<Extended> ParseFloat(std::string_view text, std::string_view separator) {
   std::size_t pos = SkipSpaces(text, 0);
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
@@ -102,12 +113,12 @@ std::optional<long double> ParseFloat(std::string_view text, std::string_view se
   if (SkipSpaces(text, pos) != text.size()) return std::nullopt;
 
   const std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string::npos) return negative ? -0.0L : 0.0L;
+  if (first == std::string::npos) return Extended(negative ? -0.0 : 0.0);
   const std::size_t last = digits.find_last_not_of('0');
   const std::string_view significant = std::string_view(digits).substr(first, last - first + 1);
   const std::int64_t position = integerDigits - static_cast<std::int64_t>(first) + exponent;
 
-  const std::optional<long double> magnitude = RoundToExtended(significant, position);
+  const std::optional<Extended> magnitude = RoundToExtended(significant, position);
   if (!magnitude) return std::nullopt;
   return negative ? -*magnitude : *magnitude;
 }
@@ -164,8 +175,8 @@ std::optional<std::int32_t> ParseInt(std::string_view text) {
 std::string DecimalSeparator() { return g_separator; }
 void SetDecimalSeparator(std::string separator) { g_separator = std::move(separator); }
 
-long double StrToFloat(const std::string& text) {
-  const std::optional<long double> value = ParseFloat(text, g_separator);
+Extended StrToFloat(const std::string& text) {
+  const std::optional<Extended> value = ParseFloat(text, g_separator);
   if (!value) throw EConvertError("'" + text + "' は浮動小数点数ではありません");
   return *value;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Extended.h"
+
 // Text-to-number conversions of the class library, independent of the
 // process locale. Failures raise EConvertError with the message the user sees.
 
@@ -21,7 +23,7 @@ void SetDecimalSeparator(std::string separator);
 // that rounds beyond the largest finite one is no number, while values below
 // the normal range round to the nearest subnormal or to (signed) zero.
 // Raises EConvertError "'<text>' は浮動小数点数ではありません".
-long double StrToFloat(const std::string& text);
+Extended StrToFloat(const std::string& text);
 
 // Leading spaces, then a signed decimal in the 32-bit range, or unsigned
 // hexadecimal after "$", "x", "X", "0x" or "0X" up to FFFFFFFF (80000000 and

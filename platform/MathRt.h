@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
-// The runtime's rounding and trigonometry, in extended precision.
+#include "platform/Extended.h"
+
+// The runtime's rounding and trigonometry, in extended precision: the FPU's
+// on x86 (long double), or the same results from TPortableExtended.
 
 // To the nearest integer, halves to the even neighbour.
 inline std::int64_t Round(long double x) {
@@ -34,4 +37,13 @@ inline void SinCos(long double x, long double& sine, long double& cosine) {
   }
 #endif
   ::sincosl(x, &sine, &cosine);
+}
+
+// The same three in the portable form: what the x87 gives (llrintl, fistpl,
+// fsincos below 2^62 and the C library's sincosl beyond), out-of-range
+// values rounding to the lowest integer.
+inline std::int64_t Round(TPortableExtended x) { return x.RoundToInt64(); }
+inline void RoundInto(std::int32_t& to, TPortableExtended x) { to = x.RoundToInt32(); }
+inline void SinCos(TPortableExtended x, TPortableExtended& sine, TPortableExtended& cosine) {
+  PortableSinCos(x, sine, cosine);
 }
