@@ -306,9 +306,27 @@ test('browser: axe-core finds no violations, and Tab follows the controller\'s o
   assert.match(await evaluate(page, 'location.hash'), /&seed=8&/);
 });
 
+test('browser: while a long drawing runs, the waiting window\'s bar moves and the page answers', async () => {
+  await evaluate(page, "window.drawnBefore = Number(document.body.dataset.drawn); document.getElementById('value-4').value = '1.0003'; document.getElementById('draw').click()");
+  await until(page, "!document.getElementById('waiting').hidden && document.getElementById('bar').value > 0");
+  const first = await evaluate(page, "document.getElementById('bar').value");
+  const started = Date.now();
+  await until(page, `document.getElementById('bar').value > ${first} || Number(document.body.dataset.drawn) > window.drawnBefore`);
+  // The page's own thread is free: an answer comes at once.
+  const answered = Date.now();
+  await evaluate(page, '1 + 1');
+  assert.ok(Date.now() - answered < 250, 'the page was busy');
+  assert.ok(Date.now() - started < 20000);
+  await until(page, 'Number(document.body.dataset.drawn) > window.drawnBefore');
+  assert.equal(await evaluate(page, "document.getElementById('waiting').hidden"), true);
+  await evaluate(page, "document.getElementById('value-4').value = '1.1'");
+});
+
 test('browser: once loaded, the page works offline', async () => {
   await open('#v=2,2,3,3,1.1&seed=7&size=640x400');
   await until(page, 'navigator.serviceWorker.controller');
+  // What chromium asks of an app to install.
+  assert.deepEqual((await page.Page.getInstallabilityErrors()).installabilityErrors, []);
   await server.stop();
   await page.Page.reload({ ignoreCache: false });
   await until(page, "document.body.dataset.ready === 'true'");
