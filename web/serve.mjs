@@ -47,9 +47,14 @@ const server = http.createServer((request, response) => {
 });
 
 server.on('error', (error) => {
+  // A port that another program holds: any free one instead.
+  if (error.code === 'EADDRINUSE' && port !== 0 && !server.listening) {
+    console.error(`serve.mjs: port ${port} is taken; listening on another`);
+    server.listen(0, '127.0.0.1');
+    return;
+  }
   console.error(`serve.mjs: ${error.message}`);
   process.exit(1);
 });
-server.listen(port, '127.0.0.1', () => {
-  console.log(`http://127.0.0.1:${server.address().port}/`);
-});
+server.on('listening', () => console.log(`http://127.0.0.1:${server.address().port}/`));
+server.listen(port, '127.0.0.1');
