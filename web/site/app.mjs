@@ -209,6 +209,7 @@ async function save() {
 async function copyLink() {
   const href = location.href;
   $('fallback').hidden = true;
+  $('status').textContent = '';
   try {
     await navigator.clipboard.writeText(href);
     $('status').textContent = 'リンクをコピーしました.';

@@ -171,11 +171,20 @@ test('browser: the address is the picture', async () => {
   assert.equal(differing((await canvasPixels()).pixels, bmpPixels(nativeBmp(['--seed', seed])).pixels), 0);
   await drawWith({ values: pictures[0].values, seed: '', size: '640x400' });
   assert.notEqual(await evaluate(page, 'location.hash'), hash);
-  // The link: copied, or shown to copy by hand.
+  // The link: shown to copy by hand where the clipboard is refused, ...
+  const href = await evaluate(page, 'location.href');
   await evaluate(page, "document.getElementById('link').click()");
-  await until(page, "document.getElementById('status').textContent !== ''");
-  const copied = await evaluate(page, "document.getElementById('fallback').hidden");
-  if (!copied) assert.equal(await evaluate(page, "document.getElementById('address').value"), await evaluate(page, 'location.href'));
+  await until(page, "!document.getElementById('fallback').hidden");
+  assert.equal(await evaluate(page, "document.getElementById('address').value"), href);
+  assert.equal(await evaluate(page, 'document.activeElement.id'), 'address');
+  // ... and copied where it is allowed.
+  const origin = new URL(server.url).origin;
+  await chromium.browser.Browser.grantPermissions({ permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'], origin });
+  await evaluate(page, "document.getElementById('link').click()");
+  await until(page, "document.getElementById('status').textContent === 'リンクをコピーしました.'");
+  assert.equal(await evaluate(page, "document.getElementById('fallback').hidden"), true);
+  assert.equal(await evaluate(page, 'navigator.clipboard.readText()'), href);
+  await chromium.browser.Browser.resetPermissions();
 });
 
 // Presses 保存 and waits for the file chromium downloads.
