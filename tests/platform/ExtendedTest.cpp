@@ -4,10 +4,13 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,7 +84,7 @@ class TOperands {
       }
       case 1:
         biased = 0;
-        mantissa >>= 1 + engine_.Next() % 64;
+        mantissa >>= 1 + engine_.Next() % 63;
         break;
       case 2:
         biased = 32766 - static_cast<int>(engine_.Next() % 8);
@@ -124,6 +127,7 @@ TEST(PortableExtended, EdgeCasesOfAddSubtractAndMultiplyMatchTheFpu) {
       {one, half},                               // a tie, to the even 1
       {one + ulp, half},                         // a tie, to the even neighbour above
       {one, half + std::ldexp(1.0L, -120)},      // just above a tie
+      {one, half + std::ldexp(1.0L, -127)},      // above a tie by a bit b's alignment drops
       {2 - ulp, ulp},                            // a carry into the exponent
       {2 - ulp, half},                           // a tie carried into the exponent
       {one, -(one - half)},                      // cancellation, exact
@@ -316,6 +320,156 @@ TEST(PortableSinCos, ZerosAndSpecialValues) {
     PortableSinCos(Portable(x), s, c);
     EXPECT_LE(std::llabs(UlpsApart(ns, s)), 1) << Show(x);
     EXPECT_LE(std::llabs(UlpsApart(nc, c)), 1) << Show(x);
+  }
+}
+
+// The C library's rounding of 0.<digits> x 10^position, as the x87 build's
+// StrToFloat uses it; nullopt beyond the largest finite value.
+std::optional<long double> LibraryDecimal(const std::string& digits, std::int64_t position) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  const std::string text = "0." + digits + "e" + std::to_string(position);
+  const long double value = strtold_l(text.c_str(), nullptr, cLocale);
+  if (std::isinf(value)) return std::nullopt;
+  return value;
+}
+
+void ExpectSameDecimal(const std::string& digits, std::int64_t position) {
+  const std::optional<long double> expected = LibraryDecimal(digits, position);
+  const std::optional<TPortableExtended> actual = PortableDecimalToExtended(digits, position);
+  const std::string shown =
+      "0." +
+      (digits.size() > 60 ? digits.substr(0, 30) + "..." + digits.substr(digits.size() - 30)
+                          : digits) +
+      "e" + std::to_string(position);
+  ASSERT_EQ(expected.has_value(), actual.has_value()) << shown;
+  if (expected) {
+    ASSERT_PRED2(SameBits, *expected, *actual) << shown;
+  }
+}
+
+// The exact decimal digits of an integer given in base 10^9 words, least
+// significant first.
+class TDecimal {
+ public:
+  explicit TDecimal(std::uint64_t value) {
+    do {
+      words_.push_back(static_cast<std::uint32_t>(value % kBase));
+      value /= kBase;
+    } while (value != 0);
+  }
+  void Multiply(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& word : words_) {
+      const std::uint64_t product = std::uint64_t{word} * factor + carry;
+      word = static_cast<std::uint32_t>(product % kBase);
+      carry = product / kBase;
+    }
+    while (carry != 0) {
+      words_.push_back(static_cast<std::uint32_t>(carry % kBase));
+      carry /= kBase;
+    }
+  }
+  void Add(std::uint32_t addend) {
+    std::uint64_t carry = addend;
+    for (std::size_t i = 0; carry != 0; ++i) {
+      if (i == words_.size()) words_.push_back(0);
+      const std::uint64_t sum = words_[i] + carry;
+      words_[i] = static_cast<std::uint32_t>(sum % kBase);
+      carry = sum / kBase;
+    }
+  }
+  std::string Digits() const {
+    std::string text = std::to_string(words_.back());
+    char word[16];
+    for (std::size_t i = words_.size() - 1; i-- > 0;) {
+      std::snprintf(word, sizeof word, "%09u", words_[i]);
+      text += word;
+    }
+    return text;
+  }
+
+ private:
+  static constexpr std::uint64_t kBase = 1'000'000'000;
+  std::vector<std::uint32_t> words_;
+};
+
+// The exact decimal of the value halfway between mantissa x 2^exponent and
+// the next extended value, (2 mantissa + 1) x 2^(exponent - 1), as the digits
+// and position of 0.<digits> x 10^position.
+void Halfway(std::uint64_t mantissa, int exponent, std::string& digits, std::int64_t& position) {
+  TDecimal value(mantissa);
+  value.Multiply(2);
+  value.Add(1);
+  const int power = exponent - 1;
+  if (power >= 0) {
+    for (int k = power; k > 0; k -= 16) value.Multiply(std::uint32_t{1} << std::min(k, 16));
+  } else {
+    constexpr std::uint32_t kFivePowers[] = {1,       5,        25,        125,       625,
+                                             3125,    15625,    78125,     390625,    1953125,
+                                             9765625, 48828125, 244140625, 1220703125};
+    for (int k = -power; k > 0; k -= 13) value.Multiply(kFivePowers[std::min(k, 13)]);
+  }
+  digits = value.Digits();
+  position = static_cast<std::int64_t>(digits.size()) + (power < 0 ? power : 0);
+  digits.erase(digits.find_last_not_of('0') + 1);
+}
+
+TEST(PortableDecimal, HalfwayTextsAndTheirNeighboursRoundAsTheLibrary) {
+  SplitMix64Engine engine(5);
+  struct Point {
+    std::uint64_t mantissa;
+    int exponent;  // of the last mantissa bit: the value is mantissa x 2^exponent
+  };
+  std::vector<Point> points = {
+      {0, -16445},                             // half the smallest subnormal: to zero
+      {1, -16445},                             // between the two smallest subnormals
+      {(std::uint64_t{1} << 63) - 1, -16445},  // the largest subnormal and the smallest normal
+      {std::uint64_t{1} << 63, -16445},
+      {~std::uint64_t{0}, 16320},      // the largest value and the overflow: refused
+      {~std::uint64_t{0} - 1, 16320},  // the two largest values
+      {~std::uint64_t{0}, -63},        // just below 1
+      {0x8CCCCCCCCCCCCCCCu, -63},      // next to 1.1
+  };
+  for (int i = 0; i < 300; ++i) {
+    const std::uint64_t mantissa = engine.Next() | std::uint64_t{1} << 63;
+    const int exponent =
+        engine.Random(4) == 0 ? engine.Random(32766) - 16445 : engine.Random(400) - 263;
+    points.push_back({mantissa, exponent});
+  }
+  for (const Point& point : points) {
+    std::string digits;
+    std::int64_t position;
+    Halfway(point.mantissa, point.exponent, digits, position);
+    ExpectSameDecimal(digits, position);                             // to even
+    ExpectSameDecimal(digits + "0000000000000000000001", position);  // above
+    std::string below = digits;
+    --below.back();
+    ExpectSameDecimal(below + "9999999999999999999999", position);
+  }
+}
+
+TEST(PortableDecimal, RandomDigitStringsRoundAsTheLibrary) {
+  SplitMix64Engine engine(11);
+  for (int i = 0; i < 20000; ++i) {
+    const int length = engine.Random(8) == 0 ? 1 + engine.Random(800) : 1 + engine.Random(40);
+    std::string digits(1, static_cast<char>('1' + engine.Random(9)));
+    for (int k = 1; k < length; ++k) digits += static_cast<char>('0' + engine.Random(10));
+    std::int64_t position;
+    switch (engine.Random(4)) {
+      case 0:
+        position = engine.Random(60) - 30;
+        break;
+      case 1:  // near the subnormals and below them
+        position = -4951 + engine.Random(40);
+        break;
+      case 2:  // near the overflow
+        position = 4933 - engine.Random(10);
+        break;
+      default:
+        position = engine.Random(9900) - 4950;
+        break;
+    }
+    ExpectSameDecimal(digits, position);
   }
 }
 
