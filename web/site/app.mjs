@@ -194,15 +194,21 @@ function download(bytes, name, type) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
+// The file's name: the type, the seed and the size of what it shows.
+const fileName = (p, extension) => `${p.name}-${p.seed}-${p.width}x${p.height}.${extension}`;
+
+// Saves the picture on the screen. The worker's BMP is its last picture
+// drawn: a drawing still running when 保存 is pressed is on the screen by
+// the time its BMP comes back.
 async function save() {
   if (!picture) return;
-  const base = `${picture.name}-${picture.seed}-${picture.width}x${picture.height}`;
   if ($('format').value === 'png') {
-    const bytes = await encodePng(picture.indices, picture.palette, picture.width, picture.height);
-    download(bytes, `${base}.png`, 'image/png');
+    const shown = picture;
+    const bytes = await encodePng(shown.indices, shown.palette, shown.width, shown.height);
+    download(bytes, fileName(shown, 'png'), 'image/png');
   } else {
     const { bytes } = await ask({ type: 'bmp' });
-    if (bytes) download(bytes, `${base}.bmp`, 'image/bmp');
+    if (bytes) download(bytes, fileName(picture, 'bmp'), 'image/bmp');
   }
 }
 

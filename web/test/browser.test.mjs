@@ -187,18 +187,26 @@ test('browser: the address is the picture', async () => {
   await chromium.browser.Browser.resetPermissions();
 });
 
-// Presses 保存 and waits for the file chromium downloads.
+// Presses 保存 and waits for the file chromium downloads: {name, bytes}.
 async function saveAs(format) {
-  const done = new Promise((resolve, reject) => {
-    chromium.browser.on('Browser.downloadProgress', (event) => {
-      if (event.state === 'completed') resolve(event.filePath);
-      if (event.state === 'canceled') reject(new Error('the download was cancelled'));
-    });
-  });
-  const names = new Promise((resolve) => chromium.browser.once('Browser.downloadWillBegin', (e) => resolve(e.suggestedFilename)));
-  await evaluate(page, `document.getElementById('format').value = '${format}'; document.getElementById('save').click()`);
-  const [file, name] = await Promise.all([done, names]);
-  return { name, bytes: fs.readFileSync(file ?? path.join(chromium.downloads, name)) };
+  const finished = new Map();
+  let waiting = null;
+  const onProgress = (event) => {
+    if (event.state === 'completed' || event.state === 'canceled') finished.set(event.guid, event);
+    waiting?.();
+  };
+  chromium.browser.on('Browser.downloadProgress', onProgress);
+  try {
+    const begun = new Promise((resolve) => chromium.browser.once('Browser.downloadWillBegin', resolve));
+    await evaluate(page, `document.getElementById('format').value = '${format}'; document.getElementById('save').click()`);
+    const { guid, suggestedFilename } = await begun;
+    while (!finished.has(guid)) await new Promise((resolve) => (waiting = resolve));
+    const event = finished.get(guid);
+    assert.equal(event.state, 'completed');
+    return { name: suggestedFilename, bytes: fs.readFileSync(event.filePath ?? path.join(chromium.downloads, suggestedFilename)) };
+  } finally {
+    chromium.browser.removeListener('Browser.downloadProgress', onProgress);
+  }
 }
 
 test('browser: Save writes the native BMP, and a PNG of the same indices and palette', async () => {
@@ -219,6 +227,18 @@ test('browser: Save writes the native BMP, and a PNG of the same indices and pal
   assert.ok(Buffer.from(decoded.indices).equals(Buffer.from(nativePng.indices)), 'the indices differ');
   const pixels = bmpPixels(native).pixels;
   assert.ok(pixels.every((rgb, i) => rgb === decoded.palette[decoded.indices[i]]));
+
+  // 保存 pressed while a long drawing runs saves that drawing, named so.
+  const slow = ['2', '2', '3', '3', '1.0003'];
+  await evaluate(page, `window.drawnBefore = Number(document.body.dataset.drawn);
+    ${JSON.stringify(slow)}.forEach((v, i) => (document.getElementById('value-' + i).value = v));
+    document.getElementById('seed').value = '3';
+    document.getElementById('size').value = '640x400';
+    document.getElementById('draw').click()`);
+  const during = await saveAs('bmp');
+  assert.equal(during.name, 'warp-3-640x400.bmp');
+  assert.ok(during.bytes.equals(nativeBmp(['--seed', '3', ...slow])), 'the BMP is not the drawing\'s');
+  await evaluate(page, "document.getElementById('value-4').value = '1.1'");
 });
 
 test('browser: the loop shows the renderer\'s loop palettes, and pauses', async () => {
