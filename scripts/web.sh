@@ -86,7 +86,7 @@ case "${1:-serve}" in
     need chromium chromium
     export SORAMIKA_RENDER=$out/native/app/soramika-render
     export NODE_PATH=$out/npm/node_modules
-    node --test web/test/
+    node --test web/test/*.test.mjs
     ;;
   *)
     echo "usage: bash scripts/web.sh [build|serve|test]" >&2
