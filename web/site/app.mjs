@@ -92,11 +92,6 @@ function address() {
     : '';
 }
 
-// The canvas's context, read back every frame (see tick).
-function context() {
-  return $('canvas').getContext('2d', { willReadFrequently: true });
-}
-
 // Frame k of the loop onto the canvas: each index through the k-th palette.
 function paint() {
   if (!picture) return;
@@ -110,14 +105,11 @@ function paint() {
   const image = picture.image;
   const pixels = new Uint32Array(image.data.buffer);
   for (let i = 0; i < indices.length; i++) pixels[i] = lut[indices[i]];
-  context().putImageData(image, 0, 0);
+  $('canvas').getContext('2d').putImageData(image, 0, 0);
 }
 
 function tick() {
   requestAnimationFrame(tick);
-  // A canvas the browser emptied (chromium can, when a dialog opens over it)
-  // gets its picture again: a painted pixel is never transparent.
-  if (picture && context().getImageData(0, 0, 1, 1).data[3] === 0) paint();
   if (picture && !paused) {
     const frames = picture.loop.length;
     const k = ((Math.floor(((performance.now() - loopStart) * FPS) / 1000) % frames) + frames) % frames;
@@ -159,12 +151,12 @@ async function draw() {
     $('waiting').hidden = true;
     drawing = false;
   }
-  const canvas = $('canvas');
-  canvas.width = size.width;
   if (!result.ok) {
     showError(result.message);
     return;
   }
+  const canvas = $('canvas');
+  canvas.width = size.width;
   canvas.height = size.height;
   picture = {
     ...size,
@@ -266,6 +258,7 @@ async function start() {
   $('pause').addEventListener('click', () => setPaused(!paused));
   reducedMotion.addEventListener('change', () => reducedMotion.matches && setPaused(true));
   addEventListener('hashchange', applyAddress);
+  // A canvas whose context the browser lost and gave back is empty.
   $('canvas').addEventListener('contextrestored', paint);
   requestAnimationFrame(tick);
   await applyAddress();
