@@ -325,6 +325,33 @@ constexpr TPortableExtended TPortableExtended::Add(TPortableExtended a, TPortabl
 }
 
 constexpr TPortableExtended TPortableExtended::Multiply(TPortableExtended a, TPortableExtended b) {
+  using namespace extended_detail;
+  // Two normal operands whose product is normal: the product's mantissa
+  // starts at bit 127 or 126, and one shift rounds it.
+  const int ea = a.BiasedExponent(), eb = b.BiasedExponent();
+  if (ea != 0 && ea != kSpecialExponent && eb != 0 && eb != kSpecialExponent &&
+      (a.mantissa_ & b.mantissa_ & kIntegerBit) != 0) {
+    const UInt128 product = UInt128{a.mantissa_} * b.mantissa_;
+    const int top = static_cast<int>(product >> 127);  // 1: starts at bit 127
+    const int shift = 63 + top;
+    std::uint64_t mantissa = static_cast<std::uint64_t>(product >> shift);
+    const std::uint64_t rest =
+        static_cast<std::uint64_t>(product << (128 - shift) >> (128 - shift));
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    int biased = ea + eb - 16383 + top;
+    // Below the normal range the rounding is coarser: left to Round.
+    if (biased < 1) biased = kSpecialExponent;
+    if (rest > half || (rest == half && (mantissa & 1) != 0)) {
+      if (++mantissa == 0) {
+        mantissa = kIntegerBit;
+        ++biased;
+      }
+    }
+    if (biased >= 1 && biased < kSpecialExponent) {
+      return FromBits(Sign(a.Negative() != b.Negative()) | static_cast<std::uint16_t>(biased),
+                      mantissa);
+    }
+  }
   if (a.IsNaN()) return Quiet(a);
   if (b.IsNaN()) return Quiet(b);
   const bool negative = a.Negative() != b.Negative();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -120,10 +121,37 @@ const T& Pick(SplitMix64Engine& engine, const T (&choices)[N]) {
   return choices[static_cast<std::size_t>(engine.Random(static_cast<std::int32_t>(N)))];
 }
 
+// Cases 1 to 10: the default values but the speed, at the speeds the check
+// accepts last and refuses first (the doubles either side of each bound).
+struct TBoundary {
+  const char* speed;
+  TSize size;
+};
+const TBoundary kBoundaries[] = {
+    {"715827775.66666651", {640, 400}},    // the largest: the rings reach 2^31
+    {"715827775.66666663", {640, 400}},    // refused
+    {"-26754.957964210418", {640, 400}},   // alternating: squared
+    {"-26754.957964210422", {640, 400}},   // refused
+    {"1.0000993408007284", {640, 400}},    // the smallest: the work's bound
+    {"1.0000993408007282", {640, 400}},    // refused
+    {"-1.0021084344534388", {640, 400}},   // the smallest negative one
+    {"-1.0021084344534386", {640, 400}},   // refused
+    {"119304540.38888888", {3840, 2160}},  // the largest at 3840 x 2160
+    {"119304540.3888889", {3840, 2160}},   // refused
+};
+
 TCase MakeCase(std::uint64_t index) {
   SplitMix64Engine engine(index * 0x9E3779B97F4A7C15u + 12345);
   TCase c;
   c.seed = index;
+  if (index >= 1 && index <= std::size(kBoundaries)) {
+    const TBoundary& boundary = kBoundaries[index - 1];
+    for (int row = 0; row < WarpRowCount; ++row) c.texts[row] = WarpDefaults[row];
+    c.texts[4] = boundary.speed;
+    c.width = boundary.size.width;
+    c.height = boundary.size.height;
+    return c;
+  }
   // Every tenth case the default values, else a mix.
   const bool defaults = index % 10 == 0;
   c.texts[0] = defaults ? "2" : Pick(engine, kWidths);
