@@ -18,6 +18,7 @@ allowed() {
     app/render/*) echo "platform/canvas/ platform/[A-Z] drawing/ app/render/" ;;
     ui/*) echo "platform/ drawing/ ui/" ;;
     app/*) echo "platform/ ui/ app/" ;;
+    web/*) echo "platform/[A-Z] drawing/" ;;
   esac
 }
 
@@ -43,7 +44,7 @@ while IFS= read -r file; do
     fi
     if $cyclic && [ "${included%.*}" != "$unit" ]; then echo "$unit ${included%.*}" >>"$edges"; fi
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
-done < <(find platform drawing app ui -name '*.h' -o -name '*.cpp' | sort)
+done < <(find platform drawing app ui web -name '*.h' -o -name '*.cpp' | sort)
 
 if ! tsort "$edges" >/dev/null 2>"$edges.err"; then
   echo "units that include each other:"

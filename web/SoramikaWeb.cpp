@@ -1,0 +1,186 @@
+// The web edition's view of the core: the drawing types with their rows and
+// defaults, their palettes, a drawing of given values, seed and size as
+// palette indices, and the BMP of the last picture drawn. The page's worker
+// and the command-line twin call it through embind.
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "drawing/DrawingKinds.h"
+#include "platform/Bitmap.h"
+#include "platform/BmpFile.h"
+#include "platform/Exceptions.h"
+#include "platform/Image.h"
+#include "platform/PaletteIndex.h"
+#include "platform/ProgressBar.h"
+#include "platform/Random.h"
+#include "platform/StringGrid.h"
+
+using emscripten::val;
+
+namespace {
+
+// The last picture drawn, for Bmp(); none before the first drawing.
+std::unique_ptr<TImage> g_picture;
+
+const TDrawingKind& KindAt(int index) {
+  const auto kinds = DrawingKinds();
+  if (index < 0 || static_cast<std::size_t>(index) >= kinds.size())
+    throw Exception("no drawing type " + std::to_string(index));
+  return *kinds[static_cast<std::size_t>(index)];
+}
+
+// A colour as the page writes it: 0xRRGGBB.
+std::uint32_t Rgb(TColor color) { return TBitmap::ToPixel(color) & 0xFFFFFFu; }
+
+val Colours(const std::vector<TColor>& palette) {
+  val out = val::array();
+  for (const TColor color : palette) out.call<void>("push", Rgb(color));
+  return out;
+}
+
+val Strings(std::span<const char* const> texts) {
+  val out = val::array();
+  for (const char* text : texts) out.call<void>("push", std::string(text));
+  return out;
+}
+
+// Every drawing type: its --type name, the name the controller lists, its
+// rows' labels and default texts, its palette and its loop's palettes.
+val Kinds() {
+  val out = val::array();
+  for (const TDrawingKind* kind : DrawingKinds()) {
+    val entry = val::object();
+    entry.set("name", std::string(kind->Name()));
+    entry.set("title", kind->Create(0)->GetName());
+    entry.set("labels", Strings(kind->Labels()));
+    entry.set("defaults", Strings(kind->Defaults()));
+    entry.set("palette", Colours(kind->Palette()));
+    val loop = val::array();
+    for (const std::vector<TColor>& palette : kind->LoopPalettes(kind->LoopFrames()))
+      loop.call<void>("push", Colours(palette));
+    entry.set("loop", loop);
+    out.call<void>("push", entry);
+  }
+  return out;
+}
+
+// A failure as the programs show it.
+val Failure(const std::string& message) {
+  val out = val::object();
+  out.set("ok", false);
+  out.set("message", ShownMessage(message));
+  return out;
+}
+
+// The table of kind's rows with the value texts.
+TStringGrid Grid(const TDrawingKind& kind, Draw_Object& drawing, val texts) {
+  TStringGrid grid(2, static_cast<int>(kind.Labels().size()));
+  drawing.SetupGrid(grid);
+  const auto rows = static_cast<unsigned>(texts["length"].as<int>());
+  for (unsigned row = 0; row < rows && row < kind.Labels().size(); ++row)
+    grid.SetCells(1, static_cast<int>(row), texts[row].as<std::string>());
+  return grid;
+}
+
+// The type's estimate of drawing the value texts at width x height, and of
+// its defaults: {ok: true, seconds, spans, defaultSeconds, defaultSpans}, or
+// {ok: false, message} for values the drawing refuses.
+val Estimate(int kindIndex, val texts, int width, int height) {
+  try {
+    const TDrawingKind& kind = KindAt(kindIndex);
+    const std::unique_ptr<Draw_Object> drawing = kind.Create(0);
+    const TDrawingWork work = kind.Estimate(Grid(kind, *drawing, texts), width, height);
+    const TDrawingWork defaults = kind.DefaultWork(width, height);
+    val out = val::object();
+    out.set("ok", true);
+    out.set("seconds", static_cast<double>(work.seconds));
+    out.set("spans", static_cast<double>(work.spans));
+    out.set("defaultSeconds", static_cast<double>(defaults.seconds));
+    out.set("defaultSpans", static_cast<double>(defaults.spans));
+    out.set("tooSlow", ShownMessage(kind.TooSlowMessage()));
+    return out;
+  } catch (const Exception& e) {
+    return Failure(e.Message());
+  }
+}
+
+// Draws the type's picture of the value texts at width x height with the
+// random numbers of seed (decimal, 0 to 2^64 - 1), as soramika-render --seed
+// does; progress(position, max) hears the progress bar. Gives {ok: true,
+// indices} (a pixel's index into the type's palette, row by row from the
+// top) or {ok: false, message} with the message the error box shows; a
+// failed drawing leaves the last picture.
+val Draw(int kindIndex, val texts, const std::string& seedText, int width, int height,
+         val progress) {
+  try {
+    const TDrawingKind& kind = KindAt(kindIndex);
+    std::uint64_t seed = 0;
+    const char* end = seedText.data() + seedText.size();
+    const auto [ptr, ec] = std::from_chars(seedText.data(), end, seed);
+    if (seedText.empty() || ec != std::errc() || ptr != end)
+      throw Exception("no seed '" + seedText + "'");
+    if (width < 1 || height < 1) throw Exception("no picture of that size");
+
+    const std::unique_ptr<Draw_Object> drawing = kind.Create(0);
+    TStringGrid grid = Grid(kind, *drawing, texts);
+
+    TProgressBar bar;
+    int told = -1;
+    bar.OnChange = [&] {
+      if (bar.Position() == told || progress.isUndefined()) return;
+      told = bar.Position();
+      progress(bar.Position() - bar.Min(), bar.Max() - bar.Min());
+    };
+    drawing->SetProgressBar(&bar);
+
+    auto image = std::make_unique<TImage>(width, height);
+    {
+      const TScopedSeedSource source([seed] { return seed; });
+      drawing->Draw(grid, *image);
+    }
+    const TBitmap& bitmap = *image->Picture().Bitmap();
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height);
+    const std::vector<TColor> palette = kind.Palette();
+    const TPaletteIndex index(palette);
+    for (int y = 0; y < height; ++y)
+      index.IndexRow({bitmap.ScanLine(y), static_cast<std::size_t>(width)},
+                     indices.data() + static_cast<std::size_t>(y) * width);
+    g_picture = std::move(image);
+
+    val out = val::object();
+    out.set("ok", true);
+    // A copy: the view goes with the vector.
+    out.set("indices", val::global("Uint8Array")
+                           .new_(emscripten::typed_memory_view(indices.size(), indices.data())));
+    return out;
+  } catch (const Exception& e) {
+    return Failure(e.Message());
+  } catch (const std::bad_alloc&) {
+    return Failure("メモリが足りません");
+  }
+}
+
+// The last picture drawn as the BMP file soramika-render writes, or
+// undefined before the first.
+val Bmp() {
+  if (!g_picture) return val::undefined();
+  const std::vector<std::uint8_t> bytes = EncodeBmp(*g_picture->Picture().Bitmap());
+  return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(soramika) {
+  emscripten::function("kinds", &Kinds);
+  emscripten::function("estimate", &Estimate);
+  emscripten::function("draw", &Draw);
+  emscripten::function("bmp", &Bmp);
+}

@@ -1,0 +1,25 @@
+// Draws in the background so the page stays responsive: the core in
+// WebAssembly, its progress bar's positions posted as they change.
+import SoramikaCore from './soramika-core.mjs';
+
+const core = SoramikaCore();
+
+self.onmessage = async ({ data }) => {
+  const c = await core;
+  if (data.type === 'kinds') {
+    self.postMessage({ type: 'kinds', id: data.id, kinds: c.kinds() });
+  } else if (data.type === 'draw') {
+    const { id, kind, values, seed, width, height } = data;
+    const result = c.draw(kind, values, seed, width, height, (position, max) =>
+      self.postMessage({ type: 'progress', id, position, max }),
+    );
+    if (result.ok) {
+      self.postMessage({ type: 'drawn', id, ok: true, indices: result.indices }, [result.indices.buffer]);
+    } else {
+      self.postMessage({ type: 'drawn', id, ok: false, message: result.message });
+    }
+  } else if (data.type === 'bmp') {
+    const bytes = c.bmp();
+    self.postMessage({ type: 'bmp', id: data.id, bytes }, bytes ? [bytes.buffer] : []);
+  }
+};

@@ -1,0 +1,116 @@
+// The command-line twin against the native renderer: the same files, the
+// same messages on standard error, the same exit statuses.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+import { bmpPixels, out, runNative, tempDir } from './harness.mjs';
+import { decodePng } from './png-decode.mjs';
+
+const twin = path.join(out, 'soramika-render.mjs');
+
+function runTwin(args, cwd) {
+  try {
+    const stdout = execFileSync(process.execPath, [twin, ...args], { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    return { status: 0, stdout, stderr: '' };
+  } catch (error) {
+    return { status: error.status, stdout: error.stdout, stderr: error.stderr.toString() };
+  }
+}
+
+// Each case runs in a folder of its own for each program; "out.bmp" names
+// the file both write.
+const cases = [
+  { name: 'the default picture of a seed', args: ['--seed', '7', '-o', 'out.bmp'] },
+  { name: 'another size, forms with "="', args: ['--seed=3', '--size=1280x800', '--output=out.bmp'] },
+  { name: 'short forms, attached', args: ['-s42', '-oout.bmp', '--size', '333X217'] },
+  { name: 'value texts among the options', args: ['2', '3', '-o', 'out.bmp', '3', '2', '1.25', '--seed', '11'] },
+  { name: 'a negative speed is a value text', args: ['-s', '5', '2', '2', '3', '3', '-1.1', '-o', 'out.bmp'] },
+  { name: 'spaces and an exponent in the texts', args: ['-s', '8', ' 2', '2', '3E0', '$3', '1.1 ', '-o', 'out.bmp'] },
+  { name: 'after --, a text like an option', args: ['-s', '1', '-o', 'out.bmp', '--', '2', '2', '3', '3', '-.9'] },
+  { name: 'the largest seed', args: ['--seed', '18446744073709551615', '-o', 'out.bmp'] },
+  { name: 'the first seed refused', args: ['--seed', '18446744073709551616', '-o', 'out.bmp'] },
+  { name: 'a seed with a sign', args: ['--seed', '+7', '-o', 'out.bmp'] },
+  { name: 'leading zeros in the seed and the size', args: ['--seed', '007', '--size', '0320x0200', '-o', 'out.bmp'] },
+  { name: 'a seed after "="', args: ['--seed=', '-o', 'out.bmp'] },
+  { name: 'an option\'s value that looks like one', args: ['--seed', '--size', '5x5', '-o', 'out.bmp'] },
+  { name: 'the widest side', args: ['--seed', '2', '--size', '16384x1', '-o', 'out.bmp'] },
+  { name: 'the first side refused', args: ['--seed', '2', '--size', '16385x1', '-o', 'out.bmp'] },
+  { name: 'a side of 0', args: ['--size', '0x400', '-o', 'out.bmp'] },
+  { name: 'a size without x', args: ['--size', '640', '-o', 'out.bmp'] },
+  { name: 'an unknown long option', args: ['--bogus', '-o', 'out.bmp'] },
+  { name: 'an unknown short option', args: ['-q', '-o', 'out.bmp'] },
+  { name: 'a missing value', args: ['-o', 'out.bmp', '--seed'] },
+  { name: 'a missing file name', args: ['-o'] },
+  { name: 'too few value texts', args: ['2', '2', '3', '-o', 'out.bmp'] },
+  { name: 'a text that is no number', args: ['abc', '2', '3', '3', '1.1', '-o', 'out.bmp'] },
+  { name: 'a real where a whole number goes', args: ['2', '2.5', '3', '3', '1.1', '-o', 'out.bmp'] },
+  { name: 'widths that add up to 0', args: ['0', '2', '0', '3', '1.1', '-o', 'out.bmp'] },
+  { name: 'a negative random range', args: ['2', '-1', '3', '3', '1.1', '-o', 'out.bmp'] },
+  { name: 'a speed of 1', args: ['2', '2', '3', '3', '1', '-o', 'out.bmp'] },
+  { name: 'a drawing too slow', args: ['2', '2', '3', '3', '1.0001', '-o', 'out.bmp'] },
+  { name: 'a folder that does not exist', args: ['--seed', '1', '-o', 'no/such/out.bmp'] },
+];
+
+for (const { name, args } of cases) {
+  test(`twin: ${name}`, () => {
+    const a = tempDir('native');
+    const b = tempDir('twin');
+    try {
+      const expected = runNative(args, a);
+      const actual = runTwin(args, b);
+      assert.equal(actual.stderr, expected.stderr);
+      assert.equal(actual.status, expected.status);
+      const file = (dir) => path.join(dir, 'out.bmp');
+      assert.equal(fs.existsSync(file(b)), fs.existsSync(file(a)));
+      if (fs.existsSync(file(a))) assert.ok(fs.readFileSync(file(b)).equals(fs.readFileSync(file(a))), 'the BMP differs');
+    } finally {
+      fs.rmSync(a, { recursive: true, force: true });
+      fs.rmSync(b, { recursive: true, force: true });
+    }
+  });
+}
+
+test('twin: a PNG holds the native PNG\'s palette and the BMP\'s pixels', () => {
+  const dir = tempDir('png');
+  try {
+    const args = ['--seed', '7', '--size', '800x500'];
+    assert.equal(runNative([...args, '-o', 'native.png'], dir).status, 0);
+    assert.equal(runNative([...args, '-o', 'native.bmp'], dir).status, 0);
+    assert.equal(runTwin([...args, '-o', 'twin.PNG'], dir).status, 0);
+    const native = decodePng(fs.readFileSync(path.join(dir, 'native.png')));
+    const twin = decodePng(fs.readFileSync(path.join(dir, 'twin.PNG')));
+    assert.deepEqual(twin.types, ['IHDR', 'PLTE', 'IDAT', 'IEND']);
+    assert.deepEqual([twin.width, twin.height], [800, 500]);
+    assert.deepEqual(twin.palette, native.palette);
+    assert.ok(Buffer.from(twin.indices).equals(Buffer.from(native.indices)), 'the indices differ');
+    const bmp = bmpPixels(fs.readFileSync(path.join(dir, 'native.bmp')));
+    assert.ok(bmp.pixels.every((rgb, i) => rgb === twin.palette[twin.indices[i]]), 'the pixels differ');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('twin: -o - writes the BMP to standard output', () => {
+  const dir = tempDir('stdout');
+  try {
+    const native = runNative(['--seed', '4', '-o', '-'], dir);
+    const twin = runTwin(['--seed', '4', '-o', '-'], dir);
+    assert.equal(twin.status, 0);
+    assert.ok(twin.stdout.equals(native.stdout));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('twin: without --seed every picture has a seed of its own', () => {
+  const dir = tempDir('random');
+  try {
+    assert.equal(runTwin(['-o', 'a.bmp'], dir).status, 0);
+    assert.equal(runTwin(['-o', 'b.bmp'], dir).status, 0);
+    assert.ok(!fs.readFileSync(path.join(dir, 'a.bmp')).equals(fs.readFileSync(path.join(dir, 'b.bmp'))));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
