@@ -4,6 +4,8 @@
 #   deps.sh        that and what the tests, benchmarks, fuzzers and the
 #                  Debian package need
 #   deps.sh bench  all that and what bench/screen_times.py needs besides
+#   deps.sh web    what building and serving the web edition needs
+#   deps.sh webtest that and what its tests need (chromium, npm)
 # As root it runs apt-get itself, else through sudo, else through su on a
 # terminal; where none of them can, it prints the command to run as root
 # and exits with status 1.
@@ -21,14 +23,22 @@ test=(
   xvfb xauth x11-utils openbox weston xwayland imagemagick
   desktop-file-utils appstream librsvg2-bin libxml2-utils webp dpkg-dev file man-db lintian acl attr
 )
+# The web edition: emscripten brings Debian's nodejs unless a node is there.
+web=(emscripten)
+browser=(chromium)
 bench=(python3-xlib)
 
 case ${1:-all} in
 run) packages=("${run[@]}") ;;
-all) packages=("${run[@]}" "${test[@]}") ;;
-bench) packages=("${run[@]}" "${test[@]}" "${bench[@]}") ;;
-*) echo "usage: deps.sh [run|bench]" >&2; exit 2 ;;
+all) packages=("${run[@]}" "${test[@]}" "${web[@]}" "${browser[@]}") ;;
+web) packages=("${web[@]}") ;;
+webtest) packages=("${web[@]}" "${browser[@]}") ;;
+bench) packages=("${run[@]}" "${test[@]}" "${web[@]}" "${browser[@]}" "${bench[@]}") ;;
+*) echo "usage: deps.sh [run|web|webtest|bench]" >&2; exit 2 ;;
 esac
+# The tests install their browser driver with npm: Debian's nodejs leaves
+# npm to a package of its own, while a node from elsewhere brings its own.
+case ${1:-all} in run | web) ;; *) command -v npm >/dev/null || packages+=(npm) ;; esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what is missing, checks the code's layout, builds, and runs every
-# test: once in a normal build, then the fuzzers briefly, then every test
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# test: once in a normal build, then the web edition's, then the fuzzers
+# briefly, then every test again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -35,6 +36,27 @@ file_tests_as_user() {
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORAMIKA_TESTS=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 file_tests_as_user "$root/build"
+
+# The web edition, against this build's renderer: the command-line twin, and
+# the page in chromium. As root, once more as an ordinary user, who builds it
+# from a copy of the checkout with emscripten's read-only cache and runs
+# chromium in its sandbox.
+web_tests_as_user() {
+  [ "$(id -u)" = 0 ] || return 0
+  local tmp status=0
+  tmp=$(mktemp -d)
+  (cd "$root" && git ls-files -z | xargs -0 tar cf -) | tar xf - -C "$tmp"
+  mkdir -p "$tmp/build-web"
+  cp -r "$root/build-web/npm" "$tmp/build-web/"
+  cp "$root/build/app/soramika-render" "$tmp/"
+  chown -R nobody:nogroup "$tmp"
+  (cd "$tmp" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env HOME=/nonexistent SORAMIKA_RENDER="$tmp/soramika-render" bash scripts/web.sh test) || status=1
+  rm -rf "$tmp"
+  return $status
+}
+SORAMIKA_RENDER=$root/build/app/soramika-render "$root/scripts/web.sh" test
+web_tests_as_user
 
 # Each fuzzer for a short while (scripts/fuzz.sh SECONDS runs them longer).
 "$root/scripts/fuzz.sh" 30

@@ -6,7 +6,7 @@
 #   bash scripts/web.sh [serve] build, then serve the site until Ctrl+C (PORT=8000)
 #   bash scripts/web.sh test    build, then run the twin and browser tests
 # Needs Debian's emscripten and nodejs; the tests also chromium and the
-# native soramika-render (built into build-web/native/).
+# native soramika-render (SORAMIKA_RENDER, else built into build-web/native/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -25,6 +25,7 @@ need() {
 }
 
 build() {
+  "$root/scripts/deps.sh" web
   need em++ emscripten
   need node nodejs
   mkdir -p "$EM_CACHE"
@@ -80,11 +81,16 @@ case "${1:-serve}" in
     exec node "$out/serve.mjs" "$out/site" "${PORT:-8000}"
     ;;
   test)
+    "$root/scripts/deps.sh" webtest
     build
-    native
+    # The renderer to compare with: SORAMIKA_RENDER when it names one (the
+    # test command passes its own build's), else one built here.
+    if [ -z "${SORAMIKA_RENDER:-}" ]; then
+      native
+      export SORAMIKA_RENDER=$out/native/app/soramika-render
+    fi
     test_deps
     need chromium chromium
-    export SORAMIKA_RENDER=$out/native/app/soramika-render
     export NODE_PATH=$out/npm/node_modules
     node --test web/test/*.test.mjs
     ;;
