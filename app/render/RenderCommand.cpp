@@ -31,6 +31,7 @@
 #include "platform/ProgressBar.h"
 #include "platform/Random.h"
 #include "platform/StringGrid.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -48,17 +49,18 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 // A loop's frames a second unless --fps says otherwise.
 constexpr int kDefaultFps = 25;
 
-// The drawn picture in the chosen format and colours, to sink. A BMP in
-// other colours than the type's has its pixels recoloured in place first.
+// The drawn picture in the chosen format and colours, to sink, the PNG's
+// blocks on up to threads threads. A BMP in other colours than the type's
+// has its pixels recoloured in place first.
 void Encode(TBitmap& bitmap, const RenderOptions& o, const TPictureColours& colours,
-            const TByteSink& sink) {
+            const TByteSink& sink, int threads) {
   switch (o.Format()) {
     case TPictureFormat::Bmp:
       if (!colours.Own()) colours.Recolour(bitmap);
       EncodeBmp(bitmap, sink);
       return;
     case TPictureFormat::Png:
-      EncodePng(bitmap, colours.Pixels(), colours.Shown(), colours.Transparent(), sink);
+      EncodePng(bitmap, colours.Pixels(), colours.Shown(), colours.Transparent(), sink, threads);
       return;
     case TPictureFormat::Gif: {
       const int fps = o.fps.value_or(kDefaultFps);
@@ -158,7 +160,7 @@ struct TRenderer {
     }
     drawing->Draw(grid, image);
     progress.Clear();
-    Encode(*image.Picture().Bitmap(), options, colours, sink);
+    Encode(*image.Picture().Bitmap(), options, colours, sink, AvailableThreads());
   }
 
   std::unique_ptr<Draw_Object> drawing;

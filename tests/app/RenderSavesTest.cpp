@@ -458,16 +458,47 @@ TEST_F(RenderSavesTest, AStopSignalLeavesACompletePrefixOfTheBatch) {
   }
 }
 
-// SIGTERM while a large picture is drawn or encoded leaves no file at all. The
-// picture takes some seconds even on a quiet machine, so both signals come
-// before it is done.
+namespace {
+
+// Whether a file the process pid has open beyond its standard streams (the
+// save's temporary) holds bytes yet.
+bool WritesAFile(pid_t pid) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(fds, error)) {
+    if (std::stoi(entry.path().filename()) <= 2) continue;
+    struct stat st {};
+    if (::stat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+      return true;
+  }
+  return false;
+}
+
+// Whether the child pid has ended, leaving it to be waited for.
+bool Ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+}  // namespace
+
+// SIGTERM while a large picture is drawn, or once its encoder's first bytes
+// are in the temporary (the PNG's blocks then being compressed on every
+// thread), leaves no file at all.
 TEST_F(RenderSavesTest, AStopSignalDuringOnePictureLeavesNothing) {
   if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
-  for (const int delay : {300, 1500}) {
-    SCOPED_TRACE(delay);
+  for (const bool encoding : {false, true}) {
+    SCOPED_TRACE(encoding ? "while encoding" : "while drawing");
     Clear();
     const pid_t pid = Start({"--seed", "3", "--size", "16384x16384", "-o", "big.png"}, "err");
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (encoding) {
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!WritesAFile(pid) && !Ended(pid) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     const int status = Wait(pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << ShellStatus(status);
