@@ -367,7 +367,8 @@ int RenderAll(TRenderer& renderer, const RenderOptions& options,
   try {
     if (options.count) {
       const int threads = AvailableThreads();
-      const int workers = BatchWorkers(renderer.grid, options, names, threads);
+      const int workers = std::min(BatchWorkers(renderer.grid, options, names, threads),
+                                   static_cast<int>(names.size()));
       RenderBatch(renderer, options, names, seeds, written, err, workers,
                   std::max(1, threads / workers));
     } else {
