@@ -249,8 +249,10 @@ void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
     auto it = std::find_if(taken.begin(), taken.end(),
                            [device](const auto& t) { return t.first == device; });
     if (it == taken.end()) it = taken.insert(taken.end(), {device, 0.0L});
-    // A batch puts each picture in place before it draws the next, so each
-    // must fit by itself; one that meets a full disk stops the batch there.
+    // A batch holds no more pictures at once than the free space takes
+    // (PicturesAtOnce), so each must fit by itself; one that meets a full
+    // disk is made once more alone, and stops the batch there if it fails
+    // again.
     it->second = (options.count ? 0 : it->second) + output.bytes;
     if (it->second > free) throw ESaveCreateError(*output.name, ENOSPC);
   }
