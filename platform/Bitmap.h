@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/Types.h"
 
@@ -15,9 +15,9 @@ class TBitmap {
   int Width() const { return width_; }
   int Height() const { return height_; }
 
-  std::uint32_t* ScanLine(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  std::uint32_t* ScanLine(int y) { return pixels_.data + static_cast<std::size_t>(y) * width_; }
   const std::uint32_t* ScanLine(int y) const {
-    return pixels_.data() + static_cast<std::size_t>(y) * width_;
+    return pixels_.data + static_cast<std::size_t>(y) * width_;
   }
 
   // The colour at (x, y) as a TColor; (x, y) must lie inside.
@@ -31,7 +31,21 @@ class TBitmap {
   }
 
  private:
+  // The pixels. A large picture's have pages of their own, which the system
+  // may back with huge pages: touching them the first time then costs a
+  // fault every 2 MiB instead of every 4 KiB. Raises std::bad_alloc.
+  struct TPixels {
+    explicit TPixels(std::size_t count);
+    TPixels(const TPixels& other);
+    TPixels(TPixels&& other) noexcept;
+    TPixels& operator=(TPixels other) noexcept;
+    ~TPixels();
+    std::uint32_t* data = nullptr;
+    std::size_t count = 0;
+    std::size_t mapped = 0;  // the bytes mapped for them, or 0 from the heap
+  };
+
   int width_;
   int height_;
-  std::vector<std::uint32_t> pixels_;
+  TPixels pixels_;
 };

@@ -415,6 +415,7 @@ void TFileSave::OpenRewrite() {
 }
 
 void TFileSave::Write(std::span<const std::uint8_t> bytes) {
+  synced_ = false;
   if (buffer_.size() + bytes.size() > kBufferSize) Flush();
   if (bytes.size() >= kBufferSize) {
     Stage(bytes);
@@ -442,11 +443,17 @@ void TFileSave::Stage(std::span<const std::uint8_t> bytes) {
   staged_ += bytes.size();
 }
 
+void TFileSave::Sync() {
+  Flush();
+  if (way_ == TSaveWay::Replace && !synced_ && SyncFile(fd_) != 0) throw ESaveWriteError(errno);
+  synced_ = true;
+}
+
 void TFileSave::Prepare() {
   if (prepared_) return;
   Flush();
   if (way_ == TSaveWay::Replace) {
-    if (SyncFile(fd_) != 0) throw ESaveWriteError(errno);
+    if (!synced_ && SyncFile(fd_) != 0) throw ESaveWriteError(errno);
     if (unnamed_) {
       // Linked in under a temporary name first, as a name that exists
       // meanwhile could not be replaced by the link.

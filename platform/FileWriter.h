@@ -91,6 +91,11 @@ class TFileSave {
 
   // Adds bytes; they are buffered, so small writes are cheap.
   void Write(std::span<const std::uint8_t> bytes);
+  // Writes out everything and, for a temporary, flushes it to the disk:
+  // the part of Prepare that touches no name, so that several saves can do
+  // it at once on threads of their own. A Prepare with nothing written since
+  // does not flush again.
+  void Sync();
   // Writes out everything and flushes it to the disk; the name still holds
   // what it held. The step that can fail for want of space or names.
   void Prepare();
@@ -134,6 +139,7 @@ class TFileSave {
   std::vector<std::uint8_t> held_;  // an unreadable rewrite's bytes until Finish
   std::size_t staged_ = 0;
   std::vector<std::uint8_t> buffer_;
+  bool synced_ = false;  // the temporary is on the disk as far as it was written
   bool prepared_ = false;
   bool done_ = false;
 };

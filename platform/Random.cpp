@@ -11,13 +11,15 @@ std::uint64_t Mix(std::uint64_t z) {
   return z ^ (z >> 31);
 }
 
+// Each thread draws from its own engine and seed source, so that pictures
+// drawn on several threads at once each get the values of their own seed.
 SplitMix64Engine& DefaultEngine() {
-  static SplitMix64Engine engine;
+  static thread_local SplitMix64Engine engine;
   return engine;
 }
 
-TRandomEngine* g_engine = nullptr;
-TSeedSource g_seedSource;
+thread_local TRandomEngine* g_engine = nullptr;
+thread_local TSeedSource g_seedSource;
 
 TRandomEngine& CurrentEngine() { return g_engine ? *g_engine : DefaultEngine(); }
 

@@ -31,6 +31,10 @@ class SplitMix64Engine : public TRandomEngine {
   std::uint64_t state_;
 };
 
+// The current engine and seed source are the calling thread's own: each
+// thread starts with a default engine of its own and the clock as its seed
+// source, and the scopes below replace them on their thread alone.
+
 // Reseed the current engine from the seed source (by default the clock).
 void Randomize();
 // A draw from the current engine.
@@ -40,8 +44,9 @@ using TSeedSource = std::function<std::uint64_t()>;
 // A seed that differs from call to call: the clock's nanoseconds, mixed.
 std::uint64_t ClockSeed();
 
-// Replaces the engine or seed source for the lifetime of the object, then
-// restores the previous one (for reproducible pictures and tests).
+// Replaces the calling thread's engine or seed source for the lifetime of
+// the object, then restores the previous one (for reproducible pictures and
+// tests). Made and destroyed on the same thread.
 class TScopedRandomEngine {
  public:
   explicit TScopedRandomEngine(TRandomEngine& engine);

@@ -1,5 +1,6 @@
 #include "app/render/OutputBudget.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -8,6 +9,9 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,6 +62,22 @@ constexpr long double kWebpBytesPerRun = 0.25L;
 // The file's headers (RIFF, VP8X, ANIM) and each frame's (ANMF, VP8L).
 constexpr long double kWebpFixedBytes = 12 + 18 + 14;
 constexpr long double kWebpFrameBytes = 24 + 8 + 16;
+
+// Memory beside a picture's pixels (4 bytes each): the program's own and
+// each encoder's, by the pixel (the GIF's rows and codes, libwebp's frame of
+// 32-bit pixels and its coder; docs/speed.md) and as a whole (the PNG's
+// blocks, the save's buffer).
+constexpr long double kFixedMemory = 4 << 20;
+constexpr long double kGifMemoryPerPixel = 0.05L;
+constexpr long double kWebpMemoryPerPixel = 26;
+// What a thread of its own adds to the address space: its stack and the
+// heap's arena for it.
+constexpr long double kThreadAddressSpace = 72 << 20;
+// Descriptors one picture holds while it is made: its folder and its file,
+// and one to spare.
+constexpr long double kDescriptorsPerPicture = 3;
+// Descriptors left to the rest of the program.
+constexpr long double kSpareDescriptors = 8;
 
 // The fixed parts of the files: PNG's signature, header, palette chunk's
 // frame and end; GIF's screen, loop extension and trailer, and each frame's
@@ -172,6 +192,9 @@ OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, i
     }
   }
   cost.encodeSeconds += cost.bytes * kWriteSecondsPerByte;
+  cost.memory = kFixedMemory + 4 * pixels;
+  if (format == TPictureFormat::Gif) cost.memory += kGifMemoryPerPixel * pixels;
+  if (format == TPictureFormat::Webp) cost.memory += kWebpMemoryPerPixel * pixels;
   return cost;
 }
 
@@ -181,6 +204,16 @@ long double MaxOutputSeconds(const TDrawingKind& kind, TPictureFormat format, in
       EstimateOutputCost(kind.DefaultWork(width, height), format, width, height, frames,
                          static_cast<int>(kind.Palette().size()));
   return std::max(kMaxDrawingSeconds, 2 * defaults.Seconds());
+}
+
+OutputCost EstimatePictureCost(const TDrawingWork& work, const RenderOptions& options) {
+  const TPictureFormat format = options.Format();
+  const int frames =
+      format == TPictureFormat::Gif || format == TPictureFormat::Webp ? options.Frames() : 1;
+  const TPictureColours colours = options.Colours();
+  return EstimateOutputCost(work, format, options.width, options.height, frames,
+                            static_cast<int>(options.Kind().Palette().size()), !colours.Own(),
+                            colours.Transparent().has_value());
 }
 
 void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
@@ -197,10 +230,7 @@ void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
     throw Exception("a WebP picture has at most " + std::to_string(kMaxWebpPixels) +
                     " pixels and " + std::to_string(kWebpMaxSide) + " a side, not " +
                     std::to_string(options.width) + "x" + std::to_string(options.height));
-  const TPictureColours colours = options.Colours();
-  const OutputCost cost = EstimateOutputCost(work, format, options.width, options.height, frames,
-                                             static_cast<int>(kind.Palette().size()),
-                                             !colours.Own(), colours.Transparent().has_value());
+  const OutputCost cost = EstimatePictureCost(work, options);
   if (!(cost.Seconds() <= MaxOutputSeconds(kind, format, options.width, options.height, frames)))
     throw EParameterError(kind.TooSlowMessage());
 
@@ -219,9 +249,79 @@ void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
     auto it = std::find_if(taken.begin(), taken.end(),
                            [device](const auto& t) { return t.first == device; });
     if (it == taken.end()) it = taken.insert(taken.end(), {device, 0.0L});
-    // A batch puts each picture in place before it draws the next, so each
-    // must fit by itself; one that meets a full disk stops the batch there.
+    // A batch holds no more pictures at once than the free space takes
+    // (PicturesAtOnce), so each must fit by itself; one that meets a full
+    // disk is made once more alone, and stops the batch there if it fails
+    // again.
     it->second = (options.count ? 0 : it->second) + output.bytes;
     if (it->second > free) throw ESaveCreateError(*output.name, ENOSPC);
   }
+}
+
+namespace {
+
+constexpr long double kUnbounded = std::numeric_limits<long double>::infinity();
+
+// A field of /proc/meminfo in bytes, or unbounded.
+long double MemInfo(const std::string& field) {
+  std::ifstream file("/proc/meminfo");
+  std::string name;
+  long double kib = 0;
+  std::string unit;
+  while (file >> name >> kib >> unit)
+    if (name == field + ":") return kib * 1024;
+  return kUnbounded;
+}
+
+// What the soft limit of resource leaves beyond used, or unbounded.
+long double Headroom(int resource, long double used) {
+  struct rlimit limit {};
+  if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnbounded;
+  return std::max(0.0L, static_cast<long double>(limit.rlim_cur) - used);
+}
+
+// The process's address space now, in bytes.
+long double AddressSpace() {
+  std::ifstream file("/proc/self/statm");
+  long double pages = 0;
+  return file >> pages ? pages * static_cast<long double>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// The descriptors open now.
+long double OpenDescriptors() {
+  std::error_code error;
+  long double open = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/fd", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error))
+    ++open;
+  return error ? 3 : open;
+}
+
+}  // namespace
+
+TBatchRoom MeasureBatchRoom(std::span<const std::string> names) {
+  TBatchRoom room;
+  room.memory = MemInfo("MemAvailable");
+  room.addressSpace = Headroom(RLIMIT_AS, AddressSpace());
+  room.descriptors = Headroom(RLIMIT_NOFILE, OpenDescriptors());
+  room.disk = kUnbounded;
+  long double free = 0;
+  dev_t device{};
+  if (!names.empty() && FreeSpace(names.front(), free, device)) room.disk = free;
+  return room;
+}
+
+int PicturesAtOnce(int threads, const OutputCost& cost, const TBatchRoom& room) {
+  long double most = std::max(threads, 1);
+  most = std::min(most, room.memory / 2 / cost.memory);
+  most = std::min(most, room.addressSpace / (cost.memory + kThreadAddressSpace));
+  most = std::min(most, (room.descriptors - kSpareDescriptors) / kDescriptorsPerPicture);
+  if (cost.bytes > 0) most = std::min(most, room.disk / cost.bytes);
+  return most >= 2 ? static_cast<int>(std::floor(most)) : 1;
+}
+
+int BatchWorkers(const TStringGrid& grid, const RenderOptions& options,
+                 std::span<const std::string> names, int threads) {
+  const TDrawingWork work = options.Kind().Estimate(grid, options.width, options.height);
+  return PicturesAtOnce(threads, EstimatePictureCost(work, options), MeasureBatchRoom(names));
 }

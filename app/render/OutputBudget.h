@@ -16,6 +16,9 @@ struct OutputCost {
   long double drawSeconds = 0;
   long double encodeSeconds = 0;
   long double bytes = 0;
+  // The memory the picture takes while it is drawn and encoded: its pixels
+  // and what its encoder holds beside them.
+  long double memory = 0;
   long double Seconds() const { return drawSeconds + encodeSeconds; }
 };
 
@@ -28,6 +31,9 @@ struct OutputCost {
 OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, int width,
                               int height, int frames, int paletteSize, bool recoloured = false,
                               bool transparent = false);
+
+// The cost of one picture of the command options with the drawing's work.
+OutputCost EstimatePictureCost(const TDrawingWork& work, const RenderOptions& options);
 
 // The most one picture of kind may take: twice the estimate for its default
 // values at the same size, format and frames, and at least
@@ -44,3 +50,26 @@ long double MaxOutputSeconds(const TDrawingKind& kind, TPictureFormat format, in
 // standard output are not counted. Costs some microseconds.
 void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
                        std::span<const std::string> names);
+
+// What the process has to spare for the pictures of a batch made at once.
+struct TBatchRoom {
+  long double memory = 0;        // the system's available memory
+  long double addressSpace = 0;  // what the address space may still grow by (ulimit -v)
+  long double descriptors = 0;   // descriptors that may still be opened (ulimit -n)
+  long double disk = 0;          // bytes free where the first picture goes
+};
+// The room now; a limit or a file system that sets none counts as
+// unbounded.
+TBatchRoom MeasureBatchRoom(std::span<const std::string> names);
+
+// How many pictures of cost a batch may make at once on threads threads:
+// each on a thread of its own takes its memory (and a thread's stack and
+// heap in the address space), three descriptors, and its file's bytes on the
+// disk until it is in place; half the available memory is left to the rest
+// of the system. At least 1.
+int PicturesAtOnce(int threads, const OutputCost& cost, const TBatchRoom& room);
+
+// PicturesAtOnce for the pictures of the command, on threads threads, in the
+// room there is now.
+int BatchWorkers(const TStringGrid& grid, const RenderOptions& options,
+                 std::span<const std::string> names, int threads);

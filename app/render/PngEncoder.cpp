@@ -1,12 +1,15 @@
 #include "app/render/PngEncoder.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <vector>
 
+#include "app/render/DeflateBlocks.h"
 #include "platform/Exceptions.h"
 #include "platform/PaletteIndex.h"
 
@@ -67,12 +70,11 @@ class PngWriter {
   png_infop info_ = nullptr;
 };
 
-// Everything between the jump point and its return keeps to plain values;
-// the indexer's exception leaves between the library's calls, never through
-// them.
-bool WriteImage(png_structp png, png_infop info, const TBitmap& bitmap,
-                std::span<const TColor> palette, std::optional<int> transparent,
-                const TPaletteIndex& index, std::uint8_t* line) {
+// Everything between the jump point and its return keeps to plain values.
+// The library writes the signature and the chunks before the image data;
+// the data and the end are written by EncodePng itself.
+bool WriteHeader(png_structp png, png_infop info, int width, int height,
+                 std::span<const TColor> palette, std::optional<int> transparent) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_color colors[PNG_MAX_PALETTE_LENGTH];
   const int count = static_cast<int>(palette.size());
@@ -81,8 +83,6 @@ bool WriteImage(png_structp png, png_infop info, const TBitmap& bitmap,
     colors[i].green = static_cast<png_byte>((palette[i] >> 8) & 0xFF);
     colors[i].blue = static_cast<png_byte>((palette[i] >> 16) & 0xFF);
   }
-  const int width = bitmap.Width();
-  const int height = bitmap.Height();
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -94,15 +94,91 @@ bool WriteImage(png_structp png, png_infop info, const TBitmap& bitmap,
     alpha[*transparent] = 0;
     png_set_tRNS(png, info, alpha, *transparent + 1, nullptr);
   }
-  // Palette rows compress best unfiltered.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    index.IndexRow({bitmap.ScanLine(y), static_cast<std::size_t>(width)}, line);
-    png_write_row(png, line);
-  }
-  png_write_end(png, info);
   return true;
+}
+
+// The chunks before the image data, through the library.
+void EncodeHeader(int width, int height, std::span<const TColor> palette,
+                  std::optional<int> transparent, const TByteSink& sink) {
+  PngOutput output{&sink, nullptr, {}};
+  bool written = false;
+  {
+    const PngWriter writer(output);
+    written = WriteHeader(writer.png(), writer.info(), width, height, palette, transparent);
+  }
+  if (output.failure) std::rethrow_exception(output.failure);
+  if (!written) throw Exception(std::string("PNG: ") + output.message + ".");
+}
+
+void PutUint32(std::uint8_t* at, std::uint32_t value) {
+  at[0] = static_cast<std::uint8_t>(value >> 24);
+  at[1] = static_cast<std::uint8_t>(value >> 16);
+  at[2] = static_cast<std::uint8_t>(value >> 8);
+  at[3] = static_cast<std::uint8_t>(value);
+}
+
+// The zlib stream cut into IDAT chunks of kChunkBytes (the last shorter),
+// each with its CRC, as libpng cuts it.
+class TDataChunks {
+ public:
+  explicit TDataChunks(const TByteSink& sink) : sink_(sink) { chunk_.reserve(12 + kChunkBytes); }
+  void Add(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+      if (chunk_.empty()) chunk_.assign({0, 0, 0, 0, 'I', 'D', 'A', 'T'});
+      const std::size_t take = std::min(bytes.size(), 8 + kChunkBytes - chunk_.size());
+      chunk_.insert(chunk_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+      bytes = bytes.subspan(take);
+      if (chunk_.size() == 8 + kChunkBytes) Flush();
+    }
+  }
+  // The last chunk, then the end chunk.
+  void Finish() {
+    if (!chunk_.empty()) Flush();
+    static constexpr std::uint8_t kEnd[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    sink_(kEnd);
+  }
+
+ private:
+  static constexpr std::size_t kChunkBytes = 8192;
+  void Flush() {
+    const std::size_t length = chunk_.size() - 8;
+    PutUint32(chunk_.data(), static_cast<std::uint32_t>(length));
+    const uLong crc = crc32(crc32(0, nullptr, 0), chunk_.data() + 4, static_cast<uInt>(length + 4));
+    chunk_.resize(chunk_.size() + 4);
+    PutUint32(chunk_.data() + 8 + length, static_cast<std::uint32_t>(crc));
+    sink_(chunk_);
+    chunk_.clear();
+  }
+  const TByteSink& sink_;
+  std::vector<std::uint8_t> chunk_;
+};
+
+// Bytes offset .. offset + length - 1 of the image data before compression:
+// each row a filter byte (0, none: palette rows compress best unfiltered)
+// and the row's indices.
+void FilteredRows(const TBitmap& bitmap, const TPaletteIndex& index, std::size_t offset,
+                  std::size_t length, std::uint8_t* to) {
+  const auto width = static_cast<std::size_t>(bitmap.Width());
+  const std::size_t stride = width + 1;
+  std::vector<std::uint8_t> part;
+  while (length > 0) {
+    const std::size_t y = offset / stride, from = offset % stride;
+    const std::size_t take = std::min(length, stride - from);
+    const std::span<const std::uint32_t> row(bitmap.ScanLine(static_cast<int>(y)), width);
+    if (from == 0 && take == stride) {
+      to[0] = 0;
+      index.IndexRow(row, to + 1);
+    } else {
+      part.resize(stride);
+      part[0] = 0;
+      index.IndexRow(row, part.data() + 1);
+      std::memcpy(to, part.data() + from, take);
+    }
+    to += take;
+    offset += take;
+    length -= take;
+  }
 }
 
 }  // namespace
@@ -112,8 +188,8 @@ void EncodePng(const TBitmap& bitmap, std::span<const TColor> palette, const TBy
 }
 
 void EncodePng(const TBitmap& bitmap, std::span<const TColor> palette,
-               std::span<const TColor> shown, std::optional<int> transparent,
-               const TByteSink& sink) {
+               std::span<const TColor> shown, std::optional<int> transparent, const TByteSink& sink,
+               int threads) {
   if (palette.empty() || palette.size() > PNG_MAX_PALETTE_LENGTH)
     throw Exception("A PNG palette holds 1 to 256 colours.");
   if (shown.size() != palette.size())
@@ -121,14 +197,15 @@ void EncodePng(const TBitmap& bitmap, std::span<const TColor> palette,
   if (transparent && (*transparent < 0 || static_cast<std::size_t>(*transparent) >= shown.size()))
     throw Exception("A PNG's transparent index lies inside its palette.");
   const TPaletteIndex index(palette);
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(bitmap.Width()));
-  PngOutput output{&sink, nullptr, {}};
-  bool written = false;
-  {
-    const PngWriter writer(output);
-    written =
-        WriteImage(writer.png(), writer.info(), bitmap, shown, transparent, index, line.data());
-  }
-  if (output.failure) std::rethrow_exception(output.failure);
-  if (!written) throw Exception(std::string("PNG: ") + output.message + ".");
+  EncodeHeader(bitmap.Width(), bitmap.Height(), shown, transparent, sink);
+  TDataChunks chunks(sink);
+  const std::size_t size =
+      (static_cast<std::size_t>(bitmap.Width()) + 1) * static_cast<std::size_t>(bitmap.Height());
+  DeflateInBlocks(
+      size,
+      [&](std::size_t offset, std::size_t length, std::uint8_t* to) {
+        FilteredRows(bitmap, index, offset, length, to);
+      },
+      threads, [&](std::span<const std::uint8_t> bytes) { chunks.Add(bytes); });
+  chunks.Finish();
 }

@@ -9,8 +9,10 @@
 
 // The bitmap as a PNG file: 8-bit palette, one entry per colour of the
 // palette (1 to 256), each pixel the index of its colour there, rows
-// unfiltered. Rows are indexed and compressed one at a time, so the bytes
-// reach the sink while the picture is read. Raises Exception for a palette
+// unfiltered. The rows are indexed and compressed in blocks
+// (DeflateInBlocks), on up to threads threads at once, a few blocks held at a
+// time, so the bytes reach the sink while the picture is read; they are the
+// same for every number of threads. Raises Exception for a palette
 // of another size, a pixel of a colour outside it, or a failure of the
 // library (the sink may then have had part of the file); what the sink
 // raises comes through unchanged.
@@ -22,5 +24,5 @@ void EncodePng(const TBitmap& bitmap, std::span<const TColor> palette, const TBy
 // transparent (a tRNS chunk). Raises Exception also for shown of another
 // size or a transparent index outside it.
 void EncodePng(const TBitmap& bitmap, std::span<const TColor> palette,
-               std::span<const TColor> shown, std::optional<int> transparent,
-               const TByteSink& sink);
+               std::span<const TColor> shown, std::optional<int> transparent, const TByteSink& sink,
+               int threads = 1);

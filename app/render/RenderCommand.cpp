@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "app/render/BatchOrder.h"
 #include "app/render/GifEncoder.h"
 #include "app/render/OutputBudget.h"
 #include "app/render/PngEncoder.h"
@@ -31,6 +33,7 @@
 #include "platform/ProgressBar.h"
 #include "platform/Random.h"
 #include "platform/StringGrid.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -48,17 +51,18 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 // A loop's frames a second unless --fps says otherwise.
 constexpr int kDefaultFps = 25;
 
-// The drawn picture in the chosen format and colours, to sink. A BMP in
-// other colours than the type's has its pixels recoloured in place first.
+// The drawn picture in the chosen format and colours, to sink, the PNG's
+// blocks on up to threads threads. A BMP in other colours than the type's
+// has its pixels recoloured in place first.
 void Encode(TBitmap& bitmap, const RenderOptions& o, const TPictureColours& colours,
-            const TByteSink& sink) {
+            const TByteSink& sink, int threads) {
   switch (o.Format()) {
     case TPictureFormat::Bmp:
       if (!colours.Own()) colours.Recolour(bitmap);
       EncodeBmp(bitmap, sink);
       return;
     case TPictureFormat::Png:
-      EncodePng(bitmap, colours.Pixels(), colours.Shown(), colours.Transparent(), sink);
+      EncodePng(bitmap, colours.Pixels(), colours.Shown(), colours.Transparent(), sink, threads);
       return;
     case TPictureFormat::Gif: {
       const int fps = o.fps.value_or(kDefaultFps);
@@ -96,13 +100,26 @@ class TScopedRecorder {
   TCanvas& canvas_;
 };
 
+// What a picture of a batch raises on its worker once the batch has
+// dropped it.
+struct TCancelled {};
+
+// Raises EStopRequested once a stop signal has come, TCancelled once
+// cancelled (if given) is true.
+void CheckGoOn(const std::atomic<bool>* cancelled) {
+  CheckStop();
+  if (cancelled && cancelled->load()) throw TCancelled{};
+}
+
 // The progress bar on standard error while a picture is drawn, and the
-// checks for a stop signal, once a wedge.
+// checks for a stop signal (and for a dropped picture), once a wedge.
 class TProgressLine {
  public:
-  TProgressLine(TProgressBar& bar, std::ostream& err, bool show) : err_(err) {
-    bar.OnChange = [this, &bar, show] {
-      CheckStop();
+  TProgressLine(TProgressBar& bar, std::ostream& err, bool show,
+                const std::atomic<bool>* cancelled = nullptr)
+      : err_(err) {
+    bar.OnChange = [this, &bar, show, cancelled] {
+      CheckGoOn(cancelled);
       if (!show) return;
       const int span = bar.Max() - bar.Min();
       const int filled = span > 0 ? (bar.Position() - bar.Min()) * kWidth / span : 0;
@@ -124,23 +141,28 @@ class TProgressLine {
   int shown_ = -1;
 };
 
-// What one run draws with: the drawing, its table and its progress bar.
+// What one run, or one thread of a batch, draws with: the drawing, its
+// table and its progress bar. cancelled: a worker's picture may be dropped.
 struct TRenderer {
-  TRenderer(const RenderOptions& options, std::ostream& err, bool showProgress)
+  TRenderer(const RenderOptions& options, std::ostream& err, bool showProgress,
+            const std::atomic<bool>* cancelled = nullptr)
       : drawing(options.Kind().Create(0)),
         grid(2, static_cast<int>(options.Kind().Labels().size())),
-        progress(bar, err, showProgress),
-        colours(options.Colours()) {
+        progress(bar, err, showProgress, cancelled),
+        colours(options.Colours()),
+        cancelled_(cancelled) {
     drawing->SetProgressBar(&bar);
     options.SetUpGrid(*drawing, grid);
   }
 
-  // Draws the picture of seed into image and encodes it into save.
-  void Render(std::uint64_t seed, TImage& image, const RenderOptions& options, TFileSave& save) {
+  // Draws the picture of seed into image and encodes it into save, a PNG's
+  // blocks on up to threads threads.
+  void Render(std::uint64_t seed, TImage& image, const RenderOptions& options, TFileSave& save,
+              int threads) {
     const TScopedSeedSource source([seed] { return seed; });
     const TByteSink sink = [&](std::span<const std::uint8_t> bytes) {
       save.Write(bytes);
-      CheckStop();
+      CheckGoOn(cancelled_);
     };
     if (options.Format() == TPictureFormat::Svg) {
       // The elements go to the save as the drawing paints them.
@@ -158,7 +180,7 @@ struct TRenderer {
     }
     drawing->Draw(grid, image);
     progress.Clear();
-    Encode(*image.Picture().Bitmap(), options, colours, sink);
+    Encode(*image.Picture().Bitmap(), options, colours, sink, threads);
   }
 
   std::unique_ptr<Draw_Object> drawing;
@@ -166,6 +188,7 @@ struct TRenderer {
   TProgressBar bar;
   TProgressLine progress;
   TPictureColours colours;
+  const std::atomic<bool>* cancelled_;
 };
 
 // Where the picture goes: a name, or standard output for "-".
@@ -189,33 +212,88 @@ void RenderOne(TRenderer& renderer, const RenderOptions& options, const std::str
     tracing.emplace([&](std::string_view line) { trace->Write(Bytes(line)); });
   }
   TImage image(options.width, options.height);
-  renderer.Render(seed, image, options, *picture);
+  renderer.Render(seed, image, options, *picture, AvailableThreads());
   std::vector<TFileSave*> saves = {picture.get()};
   if (trace) saves.push_back(&*trace);
   CommitSaves(saves);
 }
 
-// A batch: each picture is put in place as soon as it is complete, so that
-// memory and open files stay as for one; the folders' entries reach the
-// disk once, at the end. written counts the pictures put in place.
+// A thread of a batch: its own drawing, table, silent progress bar and
+// picture, and the centre its drawings radiate from (a scope of its thread).
+struct TBatchWorker {
+  TBatchWorker(const RenderOptions& options, std::ostream& err, const std::atomic<bool>& cancelled)
+      : renderer(options, err, false, &cancelled), image(options.width, options.height) {
+    if (const std::optional<TPoint> at = options.Centre()) centre.emplace(*at);
+  }
+  TRenderer renderer;
+  TImage image;
+  std::optional<TScopedDrawingCentre> centre;
+};
+
+// A picture of a batch, written and on the disk, waiting for its turn.
+struct TWrittenPicture : TMadePicture {
+  std::unique_ptr<TFileSave> save;
+};
+
+// A batch: each picture is put in place as soon as it is complete and those
+// before it are, so that the pictures in place are always the first ones;
+// the folders' entries reach the disk once, at the end. written counts the
+// pictures put in place. With one worker the pictures are drawn in turn on
+// this thread, memory and open files as for one; with more, up to workers
+// pictures are drawn and written at once, each on a thread of its own with
+// its PNG's blocks on threadsEach threads, and put in place here in order.
 void RenderBatch(TRenderer& renderer, const RenderOptions& options,
                  const std::vector<std::string>& names, const std::vector<std::uint64_t>& seeds,
-                 std::size_t& written, std::ostream& err) {
+                 std::size_t& written, std::ostream& err, int workers, int threadsEach) {
   std::set<std::string> folders;
   const auto syncFolders = [&] {
     for (const std::string& folder : folders) SyncFolder(folder);
   };
-  TImage image(options.width, options.height);
+  const auto putInPlace = [&](TFileSave& save, std::size_t i) {
+    TFileSave* const saves[] = {&save};
+    CommitSaves(saves, false);
+    if (save.Way() == TSaveWay::Replace) folders.insert(save.Folder());
+    if (options.verbose) err << "soramika-render: " << names[i] << ": --seed " << seeds[i] << '\n';
+  };
   try {
-    for (; written < names.size(); ++written) {
-      CheckStop();
-      TFileSave save(names[written]);
-      renderer.Render(seeds[written], image, options, save);
-      TFileSave* const saves[] = {&save};
-      CommitSaves(saves, false);
-      if (save.Way() == TSaveWay::Replace) folders.insert(save.Folder());
-      if (options.verbose)
-        err << "soramika-render: " << names[written] << ": --seed " << seeds[written] << '\n';
+    if (workers < 2) {
+      TImage image(options.width, options.height);
+      for (; written < names.size(); ++written) {
+        CheckStop();
+        TFileSave save(names[written]);
+        renderer.Render(seeds[written], image, options, save, threadsEach);
+        putInPlace(save, written);
+      }
+    } else {
+      // The bar counts the pictures in place.
+      renderer.bar.SetMin(0);
+      renderer.bar.SetMax(static_cast<int>(names.size()));
+      const TNewPictureMaker newMaker = [&](const std::atomic<bool>& cancelled) -> TPictureMaker {
+        const auto worker = std::make_shared<TBatchWorker>(options, err, cancelled);
+        return [worker, &options, &names, &seeds, threadsEach](std::size_t i) {
+          auto made = std::make_unique<TWrittenPicture>();
+          made->save = std::make_unique<TFileSave>(names[i]);
+          worker->renderer.Render(seeds[i], worker->image, options, *made->save, threadsEach);
+          made->save->Sync();
+          return std::unique_ptr<TMadePicture>(std::move(made));
+        };
+      };
+      const TPutPicture put = [&](std::size_t i, TMadePicture& made) {
+        CheckStop();
+        renderer.bar.SetPosition(static_cast<int>(i));
+        putInPlace(*static_cast<TWrittenPicture&>(made).save, i);
+      };
+      const TMakeAgain makeAgain = [](const std::exception_ptr& failure) {
+        try {
+          std::rethrow_exception(failure);
+        } catch (const EStopRequested&) {
+          return false;
+        } catch (...) {
+          return true;
+        }
+      };
+      MakeInOrder(names.size(), workers, newMaker, put, makeAgain, written);
+      renderer.progress.Clear();
     }
   } catch (...) {
     syncFolders();
@@ -288,7 +366,11 @@ int RenderAll(TRenderer& renderer, const RenderOptions& options,
   int status = 1;
   try {
     if (options.count) {
-      RenderBatch(renderer, options, names, seeds, written, err);
+      const int threads = AvailableThreads();
+      const int workers = std::min(BatchWorkers(renderer.grid, options, names, threads),
+                                   static_cast<int>(names.size()));
+      RenderBatch(renderer, options, names, seeds, written, err, workers,
+                  std::max(1, threads / workers));
     } else {
       RenderOne(renderer, options, names.front(), seeds.front());
       if (options.verbose)

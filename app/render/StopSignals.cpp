@@ -3,23 +3,28 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-volatile sig_atomic_t g_signal = 0;
+// Set by the handler on whichever thread takes the signal, read by every
+// thread that checks.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction g_previous[3];
 
 void Note(int signal) {
-  if (g_signal == 0) g_signal = signal;
+  int none = 0;
+  g_signal.compare_exchange_strong(none, signal);
 }
 
 }  // namespace
 
 TStopSignals::TStopSignals() {
-  g_signal = 0;
+  g_signal.store(0);
   struct sigaction action {};
   action.sa_handler = Note;
   sigemptyset(&action.sa_mask);
@@ -35,10 +40,10 @@ TStopSignals::~TStopSignals() {
 EStopRequested::EStopRequested(int signal)
     : Exception(std::string("stopped by ") + ::strsignal(signal)), signal_(signal) {}
 
-int StopSignal() { return g_signal; }
+int StopSignal() { return g_signal.load(); }
 
 void CheckStop() {
-  if (const int signal = g_signal; signal != 0) throw EStopRequested(signal);
+  if (const int signal = g_signal.load(); signal != 0) throw EStopRequested(signal);
 }
 
 void EndBySignal(int signal) {

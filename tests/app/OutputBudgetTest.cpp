@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -323,4 +324,64 @@ TEST(OutputBudget, StreamsAreNotCounted) {
     EXPECT_EQ(
         Decision({"--size", "16384x16384", "--frames", "1000", "--format", "gif", "-o", name}), "");
   }
+}
+
+// A batch makes as many pictures at once as the threads, the memory (half
+// of what is available; the address space with a thread's stack and heap
+// each), the descriptors (three each, eight spare) and the disk (each file
+// whole) allow, each limit on both sides of its edge; at least one.
+TEST(OutputBudget, PicturesAtOnceKeepToEveryLimit) {
+  OutputCost cost;
+  cost.memory = 100e6L;
+  cost.bytes = 50e3L;
+  const long double thread = 72 << 20;
+  constexpr long double kNone = std::numeric_limits<long double>::infinity();
+  const TBatchRoom unbounded{kNone, kNone, kNone, kNone};
+  struct Case {
+    const char* what;
+    int threads;
+    TBatchRoom room;
+    int pictures;
+  };
+  const auto with = [&](long double TBatchRoom::*field, long double value) {
+    TBatchRoom room = unbounded;
+    room.*field = value;
+    return room;
+  };
+  const Case cases[] = {
+      {"threads alone", 8, unbounded, 8},
+      {"one thread", 1, unbounded, 1},
+      {"no thread", 0, unbounded, 1},
+      {"memory for 3", 8, with(&TBatchRoom::memory, 2 * 3 * cost.memory), 3},
+      {"memory just short of 3", 8, with(&TBatchRoom::memory, 2 * 3 * cost.memory - 1), 2},
+      {"memory short of 2", 8, with(&TBatchRoom::memory, 2 * 2 * cost.memory - 1), 1},
+      {"address space for 4", 8, with(&TBatchRoom::addressSpace, 4 * (cost.memory + thread)), 4},
+      {"address space short of 4", 8,
+       with(&TBatchRoom::addressSpace, 4 * (cost.memory + thread) - 1), 3},
+      {"descriptors for 5", 8, with(&TBatchRoom::descriptors, 8 + 3 * 5), 5},
+      {"descriptors short of 5", 8, with(&TBatchRoom::descriptors, 8 + 3 * 5 - 1), 4},
+      {"ulimit -n 20, 4 open", 8, with(&TBatchRoom::descriptors, 16), 2},
+      {"descriptors short of 2", 8, with(&TBatchRoom::descriptors, 8 + 3 * 2 - 1), 1},
+      {"no descriptors", 8, with(&TBatchRoom::descriptors, 0), 1},
+      {"disk for 6", 8, with(&TBatchRoom::disk, 6 * cost.bytes), 6},
+      {"disk short of 6", 8, with(&TBatchRoom::disk, 6 * cost.bytes - 1), 5},
+      {"a full disk", 8, with(&TBatchRoom::disk, 0), 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PicturesAtOnce(c.threads, cost, c.room), c.pictures) << c.what;
+}
+
+// What a picture holds while it is made: its pixels, and libwebp's frame
+// and coder beside them.
+TEST(OutputBudget, APicturesMemoryCountsItsPixelsAndItsEncoder) {
+  const TDrawingWork work = Work(WarpParameters{}, 4096, 4096);
+  const long double pixels = 4096.0L * 4096;
+  for (const TPictureFormat format :
+       {TPictureFormat::Bmp, TPictureFormat::Png, TPictureFormat::Gif, TPictureFormat::Svg}) {
+    const long double memory = EstimateOutputCost(work, format, 4096, 4096, 32, 33).memory;
+    EXPECT_GE(memory, 4 * pixels);
+    EXPECT_LE(memory, 4.1L * pixels + (8 << 20));
+  }
+  // 23 to 29 bytes a pixel, measured.
+  EXPECT_GE(EstimateOutputCost(work, TPictureFormat::Webp, 4096, 4096, 1, 33).memory, 29 * pixels);
 }

@@ -409,20 +409,72 @@ TEST_F(RenderSavesTest, AFullDiskStopsTheBatchAtThePictureThatDidNotFit) {
   EXPECT_EQ(TempFolder::Read(full + "/w3.bmp"), "old");
 }
 
-// A stop signal during a batch: the process ends by it, the pictures put in
-// place are w000 .. wK-1, each complete, and the message counts them.
+namespace {
+
+// Whether a file in folder that the process pid has open beyond its
+// standard streams (the save's temporary) holds bytes yet.
+bool WritesAFile(pid_t pid, const std::string& folder) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(fds, error)) {
+    if (std::stoi(entry.path().filename()) <= 2) continue;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (error || target.parent_path() != fs::path(folder)) continue;
+    struct stat st {};
+    if (::stat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+      return true;
+  }
+  return false;
+}
+
+// Whether the child pid has ended, leaving it to be waited for.
+bool Ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+}  // namespace
+
+// The pictures in place in folder (no temporaries).
+std::size_t PicturesIn(const std::string& folder) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (const auto& e : fs::directory_iterator(folder, error))
+    count += e.path().filename().string().front() != '.';
+  return count;
+}
+
+// A stop signal during a batch, after some time or once some pictures are
+// in place (several being drawn and written at once meanwhile): the process
+// ends by it, the pictures put in place are w000 .. wK-1, each complete, and
+// the message counts them.
 TEST_F(RenderSavesTest, AStopSignalLeavesACompletePrefixOfTheBatch) {
   if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
-  const std::pair<int, std::vector<int>> signals[] = {
-      {SIGINT, {60, 330}}, {SIGTERM, {150, 400}}, {SIGHUP, {50, 240}}};
-  for (const auto& [sig, delays] : signals) {
-    for (const int delay : delays) {
-      SCOPED_TRACE(std::string(::strsignal(sig)) + " after " + std::to_string(delay) + " ms");
+  struct Case {
+    int sig;
+    int delay;          // milliseconds after the start, or 0
+    std::size_t after;  // else once this many pictures are in place
+  };
+  const Case cases[] = {{SIGINT, 60, 0},  {SIGINT, 0, 1},  {SIGTERM, 150, 0},
+                        {SIGTERM, 0, 30}, {SIGHUP, 50, 0}, {SIGHUP, 0, 80}};
+  for (const auto& [sig, delay, after] : cases) {
+    {
+      SCOPED_TRACE(
+          std::string(::strsignal(sig)) + " after " +
+          (delay > 0 ? std::to_string(delay) + " ms" : std::to_string(after) + " pictures"));
       Clear();
       fs::create_directory(Path("dir"));
       const pid_t pid = Start(
           {"--count", "200", "--seed", "70", "--size", "640x400", "-o", "dir/w%03d.bmp"}, "err");
-      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      if (delay > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      } else {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (PicturesIn(Path("dir")) < after && !Ended(pid) &&
+               std::chrono::steady_clock::now() < give_up)
+          std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
       ASSERT_EQ(::kill(pid, sig), 0);
       const int status = Wait(pid);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << ShellStatus(status);
@@ -458,16 +510,23 @@ TEST_F(RenderSavesTest, AStopSignalLeavesACompletePrefixOfTheBatch) {
   }
 }
 
-// SIGTERM while a large picture is drawn or encoded leaves no file at all. The
-// picture takes some seconds even on a quiet machine, so both signals come
-// before it is done.
+// SIGTERM while a large picture is drawn, or once its encoder's first bytes
+// are in the temporary (the PNG's blocks then being compressed on every
+// thread), leaves no file at all.
 TEST_F(RenderSavesTest, AStopSignalDuringOnePictureLeavesNothing) {
   if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
-  for (const int delay : {300, 1500}) {
-    SCOPED_TRACE(delay);
+  for (const bool encoding : {false, true}) {
+    SCOPED_TRACE(encoding ? "while encoding" : "while drawing");
     Clear();
     const pid_t pid = Start({"--seed", "3", "--size", "16384x16384", "-o", "big.png"}, "err");
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (encoding) {
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!WritesAFile(pid, folder_.Dir()) && !Ended(pid) &&
+             std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     const int status = Wait(pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << ShellStatus(status);
@@ -613,5 +672,43 @@ TEST_F(RenderSavesTest, AppendOnlyAndImmutableFilesAreRefused) {
     for (const std::string& path : flagged_) SetFlags(path, 0);
     flagged_.clear();
     Clear();
+  }
+}
+
+// The same command gives the same bytes on one processor (taskset) as on
+// all of them, and picture i of a batch with --seed S is the picture of
+// --seed S+i made alone: the batch's threads each draw with their own
+// random values, centre and colours.
+TEST_F(RenderSavesTest, OneProcessorOrAllGiveTheSameBytes) {
+  if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
+  if (Bash("taskset -c 0 true") != 0) GTEST_SKIP() << "no taskset";
+  const std::string batch = "--count 12 --seed 30 --size 320x200 --centre 10%,70% --palette fire";
+  const std::vector<std::string> commands = {
+      "\"$R\" --seed 8 --size 1920x1080 -o one.png",
+      "\"$R\" --seed 9 --size 1001x700 -o - --format png > out.png",
+      "\"$R\" " + batch + " -o 'w%02d.png'",
+      "\"$R\" " + batch + " -o 'w%02d.bmp'",
+      "\"$R\" " + batch + " --frames 3 -o 'w%02d.gif'",
+  };
+  std::map<std::string, std::string> files[2];
+  for (const int all : {0, 1}) {
+    Clear();
+    for (const std::string& command : commands) {
+      SCOPED_TRACE(command);
+      ASSERT_EQ(Bash((all ? "" : "taskset -c 0 ") + command + " 2> err"), 0) << Read("err");
+    }
+    for (const std::string& name : folder_.Entries()) files[all][name] = Read(name);
+  }
+  EXPECT_EQ(files[0].size(), 2u + 3 * 12 + 1);  // and err
+  for (const auto& [name, bytes] : files[0]) EXPECT_TRUE(files[1][name] == bytes) << name;
+  for (const int i : {0, 5, 11}) {
+    const std::string seed = std::to_string(30 + i);
+    SCOPED_TRACE(seed);
+    ASSERT_EQ(Bash("\"$R\" --seed " + seed +
+                   " --size 320x200 --centre 10%,70% --palette fire -o alone.png 2> err"),
+              0);
+    char name[16];
+    std::snprintf(name, sizeof name, "w%02d.png", i);
+    EXPECT_TRUE(Read("alone.png") == files[1][name]) << name;
   }
 }

@@ -679,6 +679,35 @@ TEST_F(FileWriterTest, ADroppedSaveChangesNothing) {
   EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"link.bmp", "old.bmp"}));
 }
 
+// Sync flushes a temporary to the disk and touches no name, named
+// temporaries too; Prepare after it flushes only what was written since.
+TEST_F(FileWriterTest, SyncFlushesTheTemporaryAndLeavesTheNameAlone) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+    int syncs = 0;
+    TScopedSaveCalls count(TSaveCalls{{}, {}, named, [&](int fd) {
+                                        ++syncs;
+                                        return ::fsync(fd);
+                                      }});
+    for (const bool more : {false, true}) {
+      TempFolder::Write(Path("old.bmp"), kOld);
+      syncs = 0;
+      TFileSave save(Path("old.bmp"));
+      save.Write(Bytes(kNew));
+      save.Sync();
+      EXPECT_EQ(syncs, 1);
+      EXPECT_TRUE(TempFolder::Read(Path("old.bmp")) == kOld);
+      const std::vector<std::string> entries = folder_.Entries();
+      EXPECT_EQ(entries.size(), named ? 2u : 1u);
+      if (more) save.Write(Bytes("!"));
+      save.Commit();
+      EXPECT_EQ(syncs, more ? 2 : 1);
+      EXPECT_TRUE(TempFolder::Read(Path("old.bmp")) == kNew + (more ? "!" : ""));
+      EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"old.bmp"});
+    }
+  }
+}
+
 // Several saves put in place as one: those that can fail part way (a rewrite
 // in place, a stream) are finished before any rename, so that one failing
 // there leaves every replaced file as it was, whichever order they come in.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
+#include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 #include "platform/Image.h"
 #include "platform/ProgressBar.h"
@@ -63,4 +67,27 @@ TEST(Image, FirstCanvasUseCreatesOneWhiteBitmapOfTheControlSize) {
   EXPECT_EQ(bitmap->Pixel(639, 399), clWhite);
   EXPECT_EQ(&image.Canvas(), &canvas);
   EXPECT_EQ(image.Picture().Bitmap(), bitmap);
+}
+
+// Small pictures live on the heap, large ones (4 MiB on) in pages of their
+// own: either is white when new, keeps every pixel written, and copies and
+// moves into a bitmap of its own.
+TEST(Bitmap, SmallAndLargeBitmapsAreWhiteAndCopyAndMoveWhole) {
+  for (const auto& [width, height] :
+       {std::pair{3, 2}, std::pair{1024, 1023}, std::pair{1024, 1024}, std::pair{1500, 1100}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    TBitmap bitmap(width, height);
+    EXPECT_EQ(bitmap.Pixel(0, 0), clWhite);
+    EXPECT_EQ(bitmap.Pixel(width - 1, height - 1), clWhite);
+    bitmap.ScanLine(height - 1)[width - 1] = TBitmap::ToPixel(0x123456);
+    TBitmap copy = bitmap;
+    copy.ScanLine(0)[0] = TBitmap::ToPixel(0x654321);
+    EXPECT_EQ(bitmap.Pixel(0, 0), clWhite);
+    EXPECT_EQ(copy.Pixel(width - 1, height - 1), 0x123456u);
+    const TBitmap moved = std::move(copy);
+    EXPECT_EQ(moved.Pixel(0, 0), 0x654321u);
+    EXPECT_EQ(moved.Pixel(width - 1, height - 1), 0x123456u);
+    bitmap = moved;
+    EXPECT_EQ(bitmap.Pixel(0, 0), 0x654321u);
+  }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "platform/Random.h"
@@ -56,4 +58,29 @@ TEST(Random, RandomizeUsesTheSeedSourceAndScopesRestore) {
   SplitMix64Engine reference(99);
   mine.Seed(99);
   EXPECT_EQ(mine.Random(1 << 30), reference.Random(1 << 30));
+}
+
+// Threads drawing at once, each with a seed source of its own, each get the
+// values of their own seed; a scope on one thread leaves the others' alone.
+TEST(Random, EachThreadDrawsFromItsOwnEngineAndSeedSource) {
+  constexpr int kThreads = 6, kDraws = 20000;
+  const auto drawn = [](std::uint64_t seed) {
+    const TScopedSeedSource source([seed] { return seed; });
+    Randomize();
+    std::vector<std::int32_t> values;
+    for (int i = 0; i < kDraws; ++i) values.push_back(Random(1000));
+    return values;
+  };
+  std::vector<std::vector<std::int32_t>> alone;
+  for (int t = 0; t < kThreads; ++t) alone.push_back(drawn(100 + t));
+
+  const TScopedSeedSource outer([] { return 5; });
+  std::vector<std::vector<std::int32_t>> together(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { together[t] = drawn(100 + t); });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(together[t] == alone[t]) << t;
+  // The other threads' scopes never reached this one's.
+  Randomize();
+  EXPECT_EQ(Random(1 << 30), SplitMix64Engine(5).Random(1 << 30));
 }

@@ -14,7 +14,7 @@ allowed() {
     platform/qt/*) echo "platform/" ;;
     platform/*) echo "platform/canvas/ platform/[A-Z]" ;;
     drawing/*) echo "platform/canvas/ platform/[A-Z] drawing/" ;;
-    app/render/PngEncoder.* | app/render/GifEncoder.*) echo "platform/canvas/ platform/[A-Z] app/render/PngEncoder app/render/GifEncoder" ;;
+    app/render/PngEncoder.* | app/render/GifEncoder.* | app/render/DeflateBlocks.*) echo "platform/canvas/ platform/[A-Z] app/render/PngEncoder app/render/GifEncoder app/render/DeflateBlocks" ;;
     app/render/*) echo "platform/canvas/ platform/[A-Z] drawing/ app/render/" ;;
     ui/*) echo "platform/ drawing/ ui/" ;;
     app/*) echo "platform/ ui/ app/" ;;
