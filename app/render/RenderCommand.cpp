@@ -14,6 +14,7 @@
 
 #include "app/render/GifEncoder.h"
 #include "app/render/OutputBudget.h"
+#include "app/render/PhotoReader.h"
 #include "app/render/PngEncoder.h"
 #include "app/render/RenderOptions.h"
 #include "app/render/RenderUsage.h"
@@ -47,6 +48,35 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 
 // A loop's frames a second unless --fps says otherwise.
 constexpr int kDefaultFps = 25;
+
+// The drawn picture over the photo backdrop (of its size), in the chosen
+// colours, as a true-colour file: the pixels are recoloured in place for a
+// BMP or a PNG; a WebP's frames each take the photo where the background is.
+void EncodeOver(TBitmap& bitmap, const RenderOptions& o, const TPictureColours& colours,
+                const TBitmap& backdrop, const TByteSink& sink) {
+  switch (o.Format()) {
+    case TPictureFormat::Bmp:
+      colours.Recolour(bitmap, backdrop);
+      EncodeBmp(bitmap, sink);
+      return;
+    case TPictureFormat::Png:
+      colours.Recolour(bitmap, backdrop);
+      EncodePngRgb(bitmap, sink);
+      return;
+    case TPictureFormat::Webp: {
+      const int fps = o.fps.value_or(kDefaultFps);
+      std::vector<std::vector<TColor>> frames = o.Kind().LoopPalettes(o.Frames());
+      for (std::vector<TColor>& frame : frames) frame = colours.Shown(frame);
+      EncodeWebpOver(bitmap, colours.Pixels(), frames, 0, backdrop, 10 * ((200 + fps) / (2 * fps)),
+                     sink);
+      return;
+    }
+    case TPictureFormat::Gif:
+    case TPictureFormat::Svg:
+      break;
+  }
+  throw Exception("this format is not drawn over a photo here");
+}
 
 // The drawn picture in the chosen format and colours, to sink. A BMP in
 // other colours than the type's has its pixels recoloured in place first.
@@ -148,6 +178,7 @@ struct TRenderer {
           image.Width(), image.Height(), sink,
           colours.Own() ? TSvgWriter::TShownColour()
                         : [this](TColor painted) { return colours.Shown(painted); });
+      if (backdrop) svg.SetBackdrop(colours.Pixels()[0], backdropPng);
       {
         const TScopedRecorder recording(image.Canvas(), svg);
         drawing->Draw(grid, image);
@@ -158,7 +189,22 @@ struct TRenderer {
     }
     drawing->Draw(grid, image);
     progress.Clear();
-    Encode(*image.Picture().Bitmap(), options, colours, sink);
+    if (backdrop)
+      EncodeOver(*image.Picture().Bitmap(), options, colours, *backdrop, sink);
+    else
+      Encode(*image.Picture().Bitmap(), options, colours, sink);
+  }
+
+  // --over: the photo, scaled to the picture, under every picture drawn; an
+  // SVG takes it as a PNG file.
+  void SetBackdrop(TBitmap photo, const RenderOptions& options) {
+    if (photo.Width() != options.width || photo.Height() != options.height)
+      photo = CoverPicture(photo, options.width, options.height);
+    backdrop.emplace(std::move(photo));
+    if (options.Format() == TPictureFormat::Svg)
+      EncodePngRgb(*backdrop, [this](std::span<const std::uint8_t> bytes) {
+        backdropPng.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      });
   }
 
   std::unique_ptr<Draw_Object> drawing;
@@ -166,6 +212,8 @@ struct TRenderer {
   TProgressBar bar;
   TProgressLine progress;
   TPictureColours colours;
+  std::optional<TBitmap> backdrop;
+  std::string backdropPng;
 };
 
 // Where the picture goes: a name, or standard output for "-".
@@ -317,6 +365,26 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   std::vector<std::string> names;
   if (const std::optional<int> status = ReadCommandLine(args, out, err, options, names))
     return *status;
+  // --over: the photo's size, from its header, is the picture's unless
+  // --size is given; its pixels are read once the budget allows them.
+  std::optional<TPhotoFile> photo;
+  if (options.over) {
+    try {
+      photo.emplace(*options.over);
+      const TPhotoSize size = photo->Size();
+      if (!options.sized) {
+        options.width = size.width;
+        options.height = size.height;
+      }
+    } catch (const Exception& e) {
+      err << "soramika-render: " << Reported(e) << '\n';
+      return 1;
+    }
+    if (const std::string problem = CheckCentreInside(options); !problem.empty()) {
+      err << RenderUsageError(problem);
+      return 2;
+    }
+  }
   // The picture on standard output leaves the terminal to the progress bar
   // no more.
   TRenderer renderer(options, err, showProgress && !options.ToStandardOutput());
@@ -324,5 +392,17 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   std::optional<TScopedDrawingCentre> centre;
   if (const std::optional<TPoint> at = options.Centre()) centre.emplace(*at);
   if (const std::optional<int> status = CheckBudget(renderer, options, names, err)) return *status;
+  if (photo) {
+    try {
+      renderer.SetBackdrop(photo->Pixels(), options);
+    } catch (const Exception& e) {
+      err << "soramika-render: " << Reported(e) << '\n';
+      return 1;
+    } catch (const std::bad_alloc&) {
+      err << "soramika-render: メモリが足りません (" << std::strerror(ENOMEM) << ").\n";
+      return 1;
+    }
+    photo.reset();
+  }
   return RenderAll(renderer, options, names, err);
 }

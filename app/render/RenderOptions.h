@@ -34,11 +34,15 @@ struct RenderOptions {
   std::optional<TPictureFormat> format;
   std::optional<int> frames, fps, count;
   int width = kPictureWidth, height = kPictureHeight;
+  // --size was given: the picture has that size over a photo too.
+  bool sized = false;
   // --palette: its colours, as given (a theme's written out).
   std::optional<std::vector<TColor>> palette;
   // --background: a colour, or transparent.
   std::optional<TColor> background;
   bool transparent = false;
+  // --over: the photo the rings are painted on.
+  std::optional<std::string> over;
   // --centre, as given; the middle unless given.
   std::optional<std::pair<TCentreCoordinate, TCentreCoordinate>> centre;
   std::string centreText;
@@ -70,6 +74,11 @@ struct RenderOptions {
   // WebP 1 (a still picture).
   int Frames() const;
 };
+
+// The problem with --centre in pixels beyond the picture's width x height,
+// or an empty string. ParseRenderOptions checks it unless the size is a
+// photo's, which is known only once the photo is read.
+std::string CheckCentreInside(const RenderOptions& o);
 
 // Reads args into o, then works out the names of the pictures to write.
 // Returns the usage error to report, or an empty string. One thread at a

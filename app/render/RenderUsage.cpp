@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/render/PhotoReader.h"
 #include "app/render/PictureColours.h"
 #include "drawing/DrawingKinds.h"
 #include "platform/Exceptions.h"
@@ -13,7 +14,7 @@ namespace {
 
 using enum TRenderOption;
 
-constexpr std::array<TOptionEntry, 16> kOptions = {{
+constexpr std::array<TOptionEntry, 17> kOptions = {{
     {.id = Output,
      .name = "output",
      .letter = 'o',
@@ -130,6 +131,18 @@ constexpr std::array<TOptionEntry, 16> kOptions = {{
              "none",
      .examples = "soramika-render --background white -o light.png\n"
                  "soramika-render --background transparent --palette fire -o overlay.png"},
+    {.id = Over,
+     .name = "over",
+     .value = "IMAGE",
+     .needs = "an image file",
+     .help = "paint the rings over a photo, a PNG or a JPEG (at most {photoside} a side and "
+             "{photopixels} pixels): the background shows the photo, its alpha laid over black; "
+             "the picture takes the photo's size, or with --size the photo is scaled to cover "
+             "it, its middle kept and the rest cut off; the file is true colour (PNG RGB, "
+             "24-bit BMP, WebP, an SVG with the photo as an image under the paths); a GIF's "
+             "256 colours cannot show a photo, and --background is the photo's place",
+     .examples = "soramika-render --over beach.jpg -o beach-warp.png\n"
+                 "soramika-render --over beach.jpg --size 1920x1080 --palette fire -o wall.webp"},
     {.id = Verbose,
      .name = "verbose",
      .letter = 'v',
@@ -252,6 +265,8 @@ std::string Expanded(std::string_view help, const std::optional<TBounds>& bounds
   }
   ReplaceAll(text, "{pixels}", std::to_string(kMaxPixels));
   ReplaceAll(text, "{webp}", std::to_string(kMaxWebpPixels));
+  ReplaceAll(text, "{photoside}", std::to_string(kMaxPhotoSide));
+  ReplaceAll(text, "{photopixels}", std::to_string(kMaxPhotoPixels));
   return text;
 }
 

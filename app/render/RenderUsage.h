@@ -48,6 +48,7 @@ enum class TRenderOption {
   Count,
   Palette,
   Background,
+  Over,
   Verbose,
   Trace,
   Help,
