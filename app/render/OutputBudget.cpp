@@ -182,8 +182,9 @@ OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, i
   if (overPhoto) {
     // A photo's rows at worst: stored by deflate as for the palette's rows
     // above, three bytes a pixel; a WebP's four a pixel, every frame.
+    const long double rows = 3 * pixels + h;
     const long double rgbPng =
-        kPngFixedBytes + (3 * pixels + h) * (1 + 5.0L / 16384) * (1 + 12.0L / 8192) + 6;
+        kPngFixedBytes + (rows + 5 * std::ceil(rows / 16384 + 1) + 6) * (1 + 12.0L / 8192) + 12;
     const long double count = std::max(frames, 1);
     cost.encodeSeconds += pixels * (kPhotoSecondsPerPixel + kRecolourSecondsPerPixel);
     switch (format) {
@@ -198,7 +199,8 @@ OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, i
         cost.encodeSeconds += pixels * kPngRgbSecondsPerPixel;
         break;
       case TPictureFormat::Webp:
-        cost.bytes = kWebpFixedBytes + count * (kWebpFrameBytes + 4 * pixels);
+        // Four bytes a pixel and the coded frame's own header and codes.
+        cost.bytes = kWebpFixedBytes + count * (kWebpFrameBytes + 64 + 4 * pixels);
         cost.encodeSeconds += count * pixels * kWebpPhotoSecondsPerPixel;
         break;
       case TPictureFormat::Gif:

@@ -76,9 +76,10 @@ class TPngReader {
       throw std::bad_alloc();
     }
     png_set_read_fn(png_, &input, ReadPngData);
-    // Sides beyond ours are refused by the library before it allocates a
-    // row; so are text and profile chunks beyond 1 MiB.
-    png_set_user_limits(png_, kMaxPhotoSide, kMaxPhotoSide);
+    // Any size the format allows gets as far as CheckSize, which refuses
+    // those beyond ours before a row is allocated; text and profile chunks
+    // beyond 1 MiB are refused.
+    png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_chunk_malloc_max(png_, 1 << 20);
   }
   ~TPngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
@@ -95,13 +96,20 @@ class TPngReader {
 
 // Between each jump point and its return only plain values live; the
 // library's errors come back as false.
-bool ReadPngHeader(png_structp png, png_infop info, png_uint_32& width, png_uint_32& height) {
+bool ReadPngHeader(png_structp png, png_infop info, png_uint_32& width, png_uint_32& height,
+                   std::size_t& rowBytes) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
   width = png_get_image_width(png, info);
   height = png_get_image_height(png, info);
+  rowBytes = png_get_rowbytes(png, info);
   return true;
 }
+
+// deflate shrinks its input at most 1032 times: a file smaller than its
+// rows (a filter byte each) by more than that is cut short, and is refused
+// before the photo's memory is taken.
+constexpr std::uint64_t kMostDeflateRatio = 1032;
 
 // Every colour type as 8-bit RGBA.
 bool SetPngTransforms(png_structp png, png_infop info, std::size_t& rowBytes, int& passes) {
@@ -136,7 +144,8 @@ TPhotoSize PngSize(const std::string& name, const std::string& bytes) {
   TPngInput input{&bytes, 0, {}};
   const TPngReader reader(input);
   png_uint_32 width = 0, height = 0;
-  if (!ReadPngHeader(reader.png(), reader.info(), width, height))
+  std::size_t rowBytes = 0;
+  if (!ReadPngHeader(reader.png(), reader.info(), width, height, rowBytes))
     throw EPhotoError(name, std::string("a broken PNG (") + input.error.message + ")");
   CheckSize(name, width, height);
   return {static_cast<int>(width), static_cast<int>(height)};
@@ -149,9 +158,11 @@ TBitmap PngPixels(const std::string& name, const std::string& bytes) {
     return EPhotoError(name, std::string("a broken PNG (") + input.error.message + ")");
   };
   png_uint_32 width = 0, height = 0;
-  if (!ReadPngHeader(reader.png(), reader.info(), width, height)) throw broken();
-  CheckSize(name, width, height);
   std::size_t rowBytes = 0;
+  if (!ReadPngHeader(reader.png(), reader.info(), width, height, rowBytes)) throw broken();
+  CheckSize(name, width, height);
+  if (bytes.size() * kMostDeflateRatio < (std::uint64_t{rowBytes} + 1) * height)
+    throw EPhotoError(name, "a broken PNG (the file ends early)");
   int passes = 1;
   if (!SetPngTransforms(reader.png(), reader.info(), rowBytes, passes)) throw broken();
   if (rowBytes != 4 * static_cast<std::size_t>(width))

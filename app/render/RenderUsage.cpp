@@ -140,9 +140,10 @@ constexpr std::array<TOptionEntry, 17> kOptions = {{
              "the picture takes the photo's size, or with --size the photo is scaled to cover "
              "it, its middle kept and the rest cut off; the file is true colour (PNG RGB, "
              "24-bit BMP, WebP, an SVG with the photo as an image under the paths); a GIF's "
-             "256 colours cannot show a photo, and --background is the photo's place",
+             "256 colours cannot show a photo, and --background goes not with it: the photo is "
+             "the background",
      .examples = "soramika-render --over beach.jpg -o beach-warp.png\n"
-                 "soramika-render --over beach.jpg --size 1920x1080 --palette fire -o wall.webp"},
+                 "soramika-render --over beach.jpg --size 1920x1080 -o wall.webp"},
     {.id = Verbose,
      .name = "verbose",
      .letter = 'v',
