@@ -347,17 +347,16 @@ TEST_F(OutputBudgetTest, APhotosBytesAreCountedAtTheirWorst) {
     for (const char* name : {"a.png", "a.bmp", "a.webp", "a.svg", "b.webp"}) {
       SCOPED_TRACE(std::string(size) + " " + name);
       const int frames = std::string(name) == "b.webp" ? 2 : 1;
-      std::vector<std::string> args = {"--seed", "3", "--size", size, "--over", Path("noise.png"),
-                                       "-o",     Path(name)};
+      std::vector<std::string> args = {"--seed",          "3",  "--size",  size, "--over",
+                                       Path("noise.png"), "-o", Path(name)};
       if (frames > 1) args.insert(args.end(), {"--frames", "2"});
       ASSERT_EQ(Run(args), 0) << err_.str();
       int width = 0, height = 0;
       std::sscanf(size, "%dx%d", &width, &height);
       const long double bytes = static_cast<long double>(fs::file_size(Path(name)));
-      const OutputCost cost =
-          EstimateOutputCost(DrawingKinds().front()->DefaultWork(width, height),
-                             PictureFormatOf(name), width, height, frames, kWarpPaletteSize, false,
-                             false, true);
+      const OutputCost cost = EstimateOutputCost(DrawingKinds().front()->DefaultWork(width, height),
+                                                 PictureFormatOf(name), width, height, frames,
+                                                 kWarpPaletteSize, false, false, true);
       EXPECT_GE(cost.bytes, bytes);
       // Not far beyond: the rings, which compress, cover part of the photo.
       EXPECT_LE(cost.bytes, 8 * bytes + 1000);

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include <zlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -58,8 +58,8 @@ std::string WritePng(const PngPhoto& p) {
   }
   png_set_write_fn(png, &out, Append, nullptr);
   png_set_IHDR(png, info, p.width, p.height, p.bitDepth, p.colourType,
-               p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!p.palette.empty())
     png_set_PLTE(png, info, p.palette.data(), static_cast<int>(p.palette.size()));
   if (!p.alpha.empty())
@@ -346,8 +346,9 @@ TEST_F(RenderOverTest, AnSvgHoldsThePhotoUnderThePaths) {
   const std::string file = PhotoFile("photo.png", photo.bytes);
   const std::string plain = File("plain.svg", {"--size", SizeOf(photo.shown)});
   const std::string svg = File("a.svg", {"--over", file});
-  const std::string start = "<defs><image id=\"photo\" width=\"173\" height=\"91\" "
-                            "href=\"data:image/png;base64,";
+  const std::string start =
+      "<defs><image id=\"photo\" width=\"173\" height=\"91\" "
+      "href=\"data:image/png;base64,";
   const std::size_t at = svg.find(start);
   ASSERT_NE(at, std::string::npos);
   const std::size_t end = svg.find('"', at + start.size());
@@ -389,9 +390,18 @@ TEST_F(RenderOverTest, WithSizeThePhotoCoversThePicture) {
     std::function<std::array<int, 3>(int, int)> pixel;
   };
   const Case cases[] = {
-      {"20x20", [](int x, int y) { return std::array<int, 3>{(x + 10) * 4, y * 8, 100}; }},
-      {"10x10", [](int x, int y) { return std::array<int, 3>{8 * x + 42, 16 * y + 4, 100}; }},
-      {"80x40", [](int x, int y) { return std::array<int, 3>{x / 2 * 4, y / 2 * 8, 100}; }},
+      {"20x20",
+       [](int x, int y) {
+         return std::array<int, 3>{(x + 10) * 4, y * 8, 100};
+       }},
+      {"10x10",
+       [](int x, int y) {
+         return std::array<int, 3>{8 * x + 42, 16 * y + 4, 100};
+       }},
+      {"80x40",
+       [](int x, int y) {
+         return std::array<int, 3>{x / 2 * 4, y / 2 * 8, 100};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -409,10 +419,10 @@ TEST_F(RenderOverTest, WithSizeThePhotoCoversThePicture) {
     batch.insert(batch.end(), {"--count", "2"});
     File("b-%d.png", batch);
     EXPECT_TRUE(DecodePng(Read("b-0.png")) == expected);
-    EXPECT_TRUE(DecodePng(Read("b-1.png")) ==
-                Expected(DecodeBmp(File("plain.bmp", {"--size", c.size, "--centre", "0,0",
-                                                      "--seed", "8"})),
-                         cover));
+    EXPECT_TRUE(
+        DecodePng(Read("b-1.png")) ==
+        Expected(DecodeBmp(File("plain.bmp", {"--size", c.size, "--centre", "0,0", "--seed", "8"})),
+                 cover));
   }
 }
 
@@ -481,8 +491,7 @@ TEST_F(RenderOverTest, BadPhotosAreRefusedBeforeAnythingIsWritten) {
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     if (c.status == 1) {
       EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-      EXPECT_EQ(message.rfind("soramika-render: " + Path(c.name) + ": ", 0) == 0,
-                c.more.empty())
+      EXPECT_EQ(message.rfind("soramika-render: " + Path(c.name) + ": ", 0) == 0, c.more.empty())
           << message;
     }
     EXPECT_EQ(Read("old.png"), "old");
@@ -497,8 +506,8 @@ TEST(PhotoReader, TheHeadersBoundsBothSides) {
     std::uint32_t width, height;
     bool read;
   };
-  const Case cases[] = {{16384, 1, true},   {16385, 1, false}, {1, 16384, true},
-                        {1, 16385, false},  {8192, 8192, true}, {8192, 8193, false},
+  const Case cases[] = {{16384, 1, true},    {16385, 1, false},   {1, 16384, true},
+                        {1, 16385, false},   {8192, 8192, true},  {8192, 8193, false},
                         {16384, 4096, true}, {16384, 4097, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
