@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/render/PhotoReader.h"
+#include "app/render/PictureRecord.h"
 #include "app/render/RenderOptions.h"
 #include "app/render/RenderUsage.h"
 #include "app/render/SvgWriter.h"
@@ -241,9 +242,16 @@ void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
                     " pixels, not " + std::to_string(options.width) + "x" +
                     std::to_string(options.height));
   const TPictureColours colours = options.Colours();
-  const OutputCost cost = EstimateOutputCost(
-      work, format, options.width, options.height, frames, static_cast<int>(kind.Palette().size()),
-      !colours.Own(), colours.Transparent().has_value(), over);
+  OutputCost cost = EstimateOutputCost(work, format, options.width, options.height, frames,
+                                       static_cast<int>(kind.Palette().size()), !colours.Own(),
+                                       colours.Transparent().has_value(), over);
+  // The record of the options (none in a BMP).
+  if (format != TPictureFormat::Bmp && !options.noMetadata) {
+    std::vector<std::string> texts;
+    for (std::size_t row = 0; row < kind.Labels().size(); ++row)
+      texts.push_back(grid.Cells(1, static_cast<int>(row)));
+    cost.bytes += RecordBytesAtMost(texts, kind.Palette().size());
+  }
   if (!(cost.Seconds() <=
         MaxOutputSeconds(kind, format, options.width, options.height, frames, over)))
     throw EParameterError(kind.TooSlowMessage());

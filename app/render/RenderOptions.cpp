@@ -155,6 +155,7 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
   switch (entry.id) {
     case TRenderOption::Output:
       o.output = v;
+      o.outputGiven = true;
       break;
     case TRenderOption::Force:
       o.force = true;
@@ -208,6 +209,13 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
     case TRenderOption::Over:
       if (v.empty()) return "--over needs an image file";
       o.over = v;
+      break;
+    case TRenderOption::From:
+      if (v.empty()) return "--from needs a picture file";
+      o.from = v;
+      break;
+    case TRenderOption::NoMetadata:
+      o.noMetadata = true;
       break;
     case TRenderOption::Verbose:
       o.verbose = true;
@@ -378,6 +386,11 @@ std::string CheckCentreInside(const RenderOptions& o) {
   return {};
 }
 
+std::string CheckRenderOptions(const RenderOptions& o, std::vector<std::string>& names) {
+  names.clear();
+  return CheckCombination(o, names);
+}
+
 TPictureFormat RenderOptions::Format() const {
   if (format) return *format;
   return ToStandardOutput() ? TPictureFormat::Bmp : PictureFormatOf(output);
@@ -386,7 +399,7 @@ TPictureFormat RenderOptions::Format() const {
 std::string ParseRenderOptions(std::span<const std::string> args, RenderOptions& o,
                                std::vector<std::string>& names) {
   std::string problem = Parse(args, o);
-  if (problem.empty() && !o.help && !o.version) problem = CheckCombination(o, names);
+  if (problem.empty() && !o.help && !o.version && !o.from) problem = CheckCombination(o, names);
   return problem;
 }
 

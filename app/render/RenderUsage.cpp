@@ -14,7 +14,7 @@ namespace {
 
 using enum TRenderOption;
 
-constexpr std::array<TOptionEntry, 17> kOptions = {{
+constexpr std::array<TOptionEntry, 19> kOptions = {{
     {.id = Output,
      .name = "output",
      .letter = 'o',
@@ -144,10 +144,31 @@ constexpr std::array<TOptionEntry, 17> kOptions = {{
              "the background",
      .examples = "soramika-render --over beach.jpg -o beach-warp.png\n"
                  "soramika-render --over beach.jpg --size 1920x1080 -o wall.webp"},
+    {.id = From,
+     .name = "from",
+     .value = "FILE",
+     .needs = "a picture file",
+     .help = "draw again the picture of a PNG, GIF, WebP or SVG the renderer wrote: its file "
+             "records the version, the drawing type, the value texts, the seed, the size, the "
+             "centre, the palette, the background and a loop's frames and fps; the options given "
+             "beside it take the place of the recorded ones (the value texts all five at once); "
+             "the same options give the file byte for byte; a photo's name is not recorded, so "
+             "a picture over a photo needs --over again; without -o nothing is drawn and the "
+             "record is shown as --verbose shows it; a BMP records nothing and is refused, so is "
+             "a file without a record or with a damaged one",
+     .examples = "soramika-render --from warp.png -o again.png\n"
+                 "soramika-render --from warp.png --size 3840x2160 -o wide.png\n"
+                 "soramika-render --from loop.gif"},
+    {.id = NoMetadata,
+     .name = "no-metadata",
+     .help = "write no record of the options into the file (PNG, GIF, WebP and SVG record them "
+             "unless this is given; a BMP never does)",
+     .examples = "soramika-render --seed 7 --no-metadata -o bare.png"},
     {.id = Verbose,
      .name = "verbose",
      .letter = 'v',
-     .help = "name the seed of every picture written, on standard error",
+     .help = "name the seed of every picture written, on standard error; with --from, also "
+             "every option its file records",
      .examples = "soramika-render --verbose -o warp.png"},
     {.id = Trace,
      .name = "trace",

@@ -49,6 +49,8 @@ enum class TRenderOption {
   Palette,
   Background,
   Over,
+  From,
+  NoMetadata,
   Verbose,
   Trace,
   Help,

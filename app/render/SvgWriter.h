@@ -35,6 +35,9 @@ class TSvgWriter : public TCanvasRecorder {
   // as an image in its definitions, at the first such box.
   void SetBackdrop(TColor colour, std::string png);
 
+  // Writes element (the document's metadata) as it is; before any shape.
+  void WriteMetadata(std::string_view element) { buffer_ += element; }
+
   // Writes the document's end and what is still buffered.
   void Finish();
 

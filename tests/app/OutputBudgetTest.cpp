@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/render/OutputBudget.h"
+#include "app/render/PictureRecord.h"
 #include "app/render/PngEncoder.h"
 #include "app/render/RenderCommand.h"
 #include "app/render/RenderOptions.h"
@@ -46,6 +47,12 @@ std::string Decision(const std::vector<std::string>& args) {
   } catch (const Exception& e) {
     return e.Message();
   }
+}
+
+// What a file's record of the options takes at most, for the value texts
+// given (or the defaults) and the warp's palette.
+long double RecordBytes(const std::vector<std::string>& texts = {"2", "2", "3", "3", "1.1"}) {
+  return RecordBytesAtMost(texts, kWarpPaletteSize);
 }
 
 TDrawingWork Work(const WarpParameters& p, int width, int height) {
@@ -231,7 +238,8 @@ TEST_F(OutputBudgetTest, ChosenColoursAreCounted) {
     std::sscanf(size, "%dx%d", &width, &height);
     const long double bytes = static_cast<long double>(fs::file_size(Path("a.png")));
     const TDrawingWork w = Work(WarpParameters{}, width, height);
-    EXPECT_GE(EstimateOutputCost(w, TPictureFormat::Png, width, height, 1, 33, false, true).bytes,
+    EXPECT_GE(EstimateOutputCost(w, TPictureFormat::Png, width, height, 1, 33, false, true).bytes +
+                  RecordBytes(),
               bytes);
     fs::remove(Path("a.png"));
   }
@@ -357,7 +365,7 @@ TEST_F(OutputBudgetTest, APhotosBytesAreCountedAtTheirWorst) {
       const OutputCost cost = EstimateOutputCost(DrawingKinds().front()->DefaultWork(width, height),
                                                  PictureFormatOf(name), width, height, frames,
                                                  kWarpPaletteSize, false, false, true);
-      EXPECT_GE(cost.bytes, bytes);
+      EXPECT_GE(cost.bytes + RecordBytes(), bytes);
       // Not far beyond: the rings, which compress, cover part of the photo.
       EXPECT_LE(cost.bytes, 8 * bytes + 1000);
       fs::remove(Path(name));

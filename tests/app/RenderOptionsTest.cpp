@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -240,10 +242,13 @@ namespace {
 // The options a man page names, as "-x" and "--name", escaped or not.
 std::set<std::string> OptionsNamed(const std::string& text) {
   std::set<std::string> named;
-  static const std::regex option(R"((^|[\s\[(|"']|\\f[BIRP])(\\?-)(\\?-)?([A-Za-z][A-Za-z0-9-]*))");
+  // A hyphen inside a name may be escaped too: "\-\-no\-metadata".
+  static const std::regex option(
+      R"((^|[\s\[(|"']|\\f[BIRP])(\\?-)(\\?-)?([A-Za-z](?:[A-Za-z0-9]|\\?-)*))");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
        it != std::sregex_iterator(); ++it) {
-    const std::string word = (*it)[4];
+    std::string word = (*it)[4];
+    word.erase(std::remove(word.begin(), word.end(), '\\'), word.end());
     named.insert((*it)[3].matched ? "--" + word : "-" + word.substr(0, 1));
   }
   return named;

@@ -344,8 +344,9 @@ TEST_F(RenderOverTest, EveryFrameOfAWebpLoopShowsThePhoto) {
 TEST_F(RenderOverTest, AnSvgHoldsThePhotoUnderThePaths) {
   const Photo photo = Photos().front();
   const std::string file = PhotoFile("photo.png", photo.bytes);
-  const std::string plain = File("plain.svg", {"--size", SizeOf(photo.shown)});
-  const std::string svg = File("a.svg", {"--over", file});
+  // Their records of the options differ: background=photo (RenderRecordTest).
+  const std::string plain = File("plain.svg", {"--size", SizeOf(photo.shown), "--no-metadata"});
+  const std::string svg = File("a.svg", {"--over", file, "--no-metadata"});
   const std::string start =
       "<defs><image id=\"photo\" width=\"173\" height=\"91\" "
       "href=\"data:image/png;base64,";
