@@ -25,6 +25,7 @@
 #include "app/render/WebpEncoder.h"
 #include "drawing/DrawingCentre.h"
 #include "drawing/DrawingKind.h"
+#include "drawing/DrawingKinds.h"
 #include "drawing/DrawingTrace.h"
 #include "platform/BmpFile.h"
 #include "platform/Conversions.h"
@@ -425,6 +426,13 @@ std::optional<int> TakeRecord(RenderOptions& options, std::vector<std::string>& 
     const std::optional<TPictureRecord> read = ParseRecord(ReadRecordText(from), problem);
     if (!read) throw Exception(from + ": its record of the options is damaged (" + problem + ").");
     record = *read;
+    // A record must name a type this program draws, with its texts.
+    const TDrawingKind* kind = FindDrawingKind(record.type);
+    if (!kind)
+      throw Exception(from + ": its record of the options is damaged (its type '" + record.type +
+                      "').");
+    if (record.texts.size() != kind->Labels().size())
+      throw Exception(from + ": its record of the options is damaged (its texts).");
   } catch (const Exception& e) {
     err << "soramika-render: " << Reported(e) << '\n';
     return 1;
