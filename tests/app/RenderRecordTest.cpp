@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/render/RenderCommand.h"
+#include "platform/Conversions.h"
 #include "tests/app/PictureDecoders.h"
 #include "tests/support/TempFolder.h"
 
@@ -192,6 +193,8 @@ const std::vector<std::vector<std::string>> kOptionSets = {
      "10%,20%", "--size", "301x187", "--", "2", "1", "4", "3", "-1.2"},
     {"--seed", "5", "--palette", "navy,cyan,cyan,white", "--background", "transparent", "--centre",
      "0,399"},
+    // Texts as typed, blanks and all.
+    {"--seed", "6", "--", " 2", "2", "3 ", "3", "1.1"},
 };
 
 }  // namespace
@@ -344,8 +347,12 @@ TEST_F(RenderRecordTest, TheRecordIsShown) {
       "soramika-render: " + Path("r.gif") + ": --background #123456\n" +
       "soramika-render: " + Path("r.gif") + ": --frames 32\n" +
       "soramika-render: " + Path("r.gif") + ": --fps 25\n";
+  // Where the default -o would write.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(folder_.Dir());
   const auto before = folder_.Entries();
   EXPECT_EQ(Run({"--from", Path("r.gif")}), 0);
+  fs::current_path(cwd);
   EXPECT_EQ(out_.str(), shown);
   EXPECT_EQ(err_.str(), "");
   EXPECT_EQ(folder_.Entries(), before);
@@ -426,4 +433,26 @@ TEST_F(RenderRecordTest, FilesWithoutAGoodRecordAreRefused) {
   EXPECT_NE(err_.str().find("was drawn over a photo"), std::string::npos) << err_.str();
   EXPECT_TRUE(File("again.png", {"--from", Path("over.png"), "--over", Path("photo.png")}) ==
               Read("over.png"));
+}
+
+// Value texts keep the decimal separator they were read with, beyond ASCII
+// too ("٫" is two bytes): another locale reads them with its own, and draws
+// the same picture as its own texts do.
+TEST_F(RenderRecordTest, TheTextsAreReadWithThisLocalesSeparator) {
+  SetDecimalSeparator("\xD9\xAB");
+  const std::string arabic = File("a.png", {"--seed", "4", "--", "2", "2", "3", "3",
+                                            "1\xD9\xAB"
+                                            "2"});
+  SetDecimalSeparator(".");
+  EXPECT_NE(RecordIn("a.png", arabic).find("texts=2 2 3 3 1%D9%AB2\ndecimal=%D9%AB\n"),
+            std::string::npos)
+      << RecordIn("a.png", arabic);
+  const std::string point = File("p.png", {"--seed", "4", "--", "2", "2", "3", "3", "1.2"});
+  EXPECT_TRUE(File("b.png", {"--from", Path("a.png")}) == point);
+  EXPECT_TRUE(DecodePng(arabic) == DecodePng(point));
+  SetDecimalSeparator(",");
+  const std::string comma = File("c.png", {"--from", Path("p.png")});
+  SetDecimalSeparator(".");
+  EXPECT_NE(RecordIn("c.png", comma).find("texts=2 2 3 3 1,2\ndecimal=,\n"), std::string::npos);
+  EXPECT_TRUE(DecodePng(comma) == DecodePng(point));
 }
