@@ -154,7 +154,7 @@ constexpr std::array<TOptionEntry, 19> kOptions = {{
              "beside it take the place of the recorded ones (the value texts all five at once); "
              "the same options give the file byte for byte; a photo's name is not recorded, so "
              "a picture over a photo needs --over again; without -o nothing is drawn and the "
-             "record is shown as --verbose shows it; a BMP records nothing and is refused, so is "
+             "record is shown on standard output; a BMP records nothing and is refused, so is "
              "a file without a record or with a damaged one",
      .examples = "soramika-render --from warp.png -o again.png\n"
                  "soramika-render --from warp.png --size 3840x2160 -o wide.png\n"
@@ -209,7 +209,8 @@ constexpr std::string_view kClosing =
     "are put in place only when both are complete; a batch puts each picture\n"
     "in place as soon as it is complete.\n"
     "\n"
-    "Exit status: 0 written; 1 a value is no number or is refused, or a file\n"
+    "Exit status: 0 written; 1 a value is no number or is refused, the photo of\n"
+    "--over or the record of --from cannot be read or is refused, or a file\n"
     "cannot be written (the message goes to standard error; no file has\n"
     "changed, but for the pictures a batch wrote before, which it counts); 2 bad\n"
     "usage; 128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP).\n";
