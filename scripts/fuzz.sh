@@ -9,12 +9,12 @@ dir=${SORAMIKA_FUZZ_BUILD:-$root/build-fuzz}
 
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSORAMIKA_FUZZ=ON -DSORAMIKA_GUI=OFF -DSORAMIKA_TESTS=OFF >/dev/null
-cmake --build "$dir" --target fuzz_conversions fuzz_draw fuzz_canvas
+cmake --build "$dir" --target fuzz_conversions fuzz_draw fuzz_canvas fuzz_files
 
 # Seconds one input may take: a drawing may run for seconds near the work bound.
-declare -A timeout=([conversions]=10 [draw]=120 [canvas]=10)
+declare -A timeout=([conversions]=10 [draw]=120 [canvas]=10 [files]=10)
 failed=()
-for target in conversions draw canvas; do
+for target in conversions draw canvas files; do
   corpus=$(mktemp -d)
   cp "$root/fuzz/corpus/$target/." "$corpus" -r
   artifacts="$dir/artifacts/$target"

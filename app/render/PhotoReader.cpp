@@ -353,6 +353,15 @@ TPhotoFile::TPhotoFile(std::string name) : name_(std::move(name)) {
     at += static_cast<std::size_t>(got);
   }
   bytes_.resize(at);
+  Recognise();
+}
+
+TPhotoFile::TPhotoFile(std::string name, std::string bytes)
+    : name_(std::move(name)), bytes_(std::move(bytes)) {
+  Recognise();
+}
+
+void TPhotoFile::Recognise() {
   constexpr unsigned char kJpegStart[] = {0xFF, 0xD8, 0xFF};
   png_ = StartsWith(bytes_, kPngSignature);
   if (!png_ && !StartsWith(bytes_, kJpegStart)) throw EPhotoError(name_, "not a PNG or JPEG image");

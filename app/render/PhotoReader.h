@@ -27,6 +27,9 @@ class TPhotoFile {
   // Reads name whole. Raises EPhotoError when it cannot be read, is larger
   // than kMaxPhotoFileBytes, or is neither PNG nor JPEG.
   explicit TPhotoFile(std::string name);
+  // A photo already read: bytes, under name. Raises as above for bytes of
+  // neither kind.
+  TPhotoFile(std::string name, std::string bytes);
 
   const std::string& Name() const { return name_; }
   // Its width and height from its header. Raises EPhotoError for a header
@@ -38,6 +41,8 @@ class TPhotoFile {
   TBitmap Pixels() const;
 
  private:
+  void Recognise();
+
   std::string name_;
   std::string bytes_;
   bool png_ = false;

@@ -434,8 +434,9 @@ std::string SvgRecordElement(const std::string& record) {
   return std::string(kSvgElementStart) + record + std::string(kRecordElementEnd) + "</metadata>\n";
 }
 
-std::string ReadRecordText(const std::string& name) {
-  const std::string bytes = ReadWhole(name);
+std::string ReadRecordText(const std::string& name) { return RecordTextOf(name, ReadWhole(name)); }
+
+std::string RecordTextOf(const std::string& name, const std::string& bytes) {
   const auto none = [&] {
     return Exception(name +
                      ": holds no record of the options that drew it (written with "

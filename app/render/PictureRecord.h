@@ -72,3 +72,5 @@ std::string SvgRecordElement(const std::string& record);
 // the file cannot be read, is a BMP (which carries none), is of no kind
 // the renderer writes, or holds no record.
 std::string ReadRecordText(const std::string& name);
+// The same for a file's bytes, read under name.
+std::string RecordTextOf(const std::string& name, const std::string& bytes);
