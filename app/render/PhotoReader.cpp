@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <span>
@@ -64,11 +65,23 @@ void PngError(png_structp png, png_const_charp message) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
+// The most one of the library's own allocations may take: its rows are at
+// most 16384 pixels of 8 bytes, and a chunk's data (text, profiles), however
+// long its length field says it is, gets no more.
+constexpr png_alloc_size_t kMostPngAllocation = png_alloc_size_t{8} << 20;
+
+png_voidp PngAllocate(png_structp, png_alloc_size_t size) {
+  return size > kMostPngAllocation ? nullptr : std::malloc(size);
+}
+
+void PngRelease(png_structp, png_voidp block) { std::free(block); }
+
 // The library's structures, freed however the reading ends.
 class TPngReader {
  public:
   explicit TPngReader(TPngInput& input) {
-    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, PngError, PngWarning);
+    png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &input, PngError, PngWarning, nullptr,
+                                    PngAllocate, PngRelease);
     if (png_ == nullptr) throw std::bad_alloc();
     info_ = png_create_info_struct(png_);
     if (info_ == nullptr) {
