@@ -14,7 +14,7 @@ set -euo pipefail
 run=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libxcb1-dev libfontconfig-dev libgl-dev qt6-translations-l10n qt6-wayland
-  libpng-dev zlib1g-dev libgif-dev libwebp-dev
+  libpng-dev zlib1g-dev libgif-dev libwebp-dev libjpeg-dev
   fonts-ipafont-gothic
 )
 test=(

@@ -9,19 +9,22 @@ dir=${SORAMIKA_FUZZ_BUILD:-$root/build-fuzz}
 
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSORAMIKA_FUZZ=ON -DSORAMIKA_GUI=OFF -DSORAMIKA_TESTS=OFF >/dev/null
-cmake --build "$dir" --target fuzz_conversions fuzz_draw fuzz_canvas
+cmake --build "$dir" --target fuzz_conversions fuzz_draw fuzz_canvas fuzz_files
 
 # Seconds one input may take: a drawing may run for seconds near the work bound.
-declare -A timeout=([conversions]=10 [draw]=120 [canvas]=10)
+declare -A timeout=([conversions]=10 [draw]=120 [canvas]=10 [files]=10)
+# The most one allocation may take: a file's claims (a chunk's length, a
+# header's size) must not make the readers allocate beyond their bounds.
+declare -A malloc=([files]=300)
 failed=()
-for target in conversions draw canvas; do
+for target in conversions draw canvas files; do
   corpus=$(mktemp -d)
   cp "$root/fuzz/corpus/$target/." "$corpus" -r
   artifacts="$dir/artifacts/$target"
   mkdir -p "$artifacts"
   echo "fuzz_$target: ${seconds} s"
   if ! "$dir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout="${timeout[$target]}" \
-       -rss_limit_mb=2560 -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+       -rss_limit_mb=2560 -malloc_limit_mb="${malloc[$target]:-2560}" -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/" \
        "$corpus" 2>"$dir/fuzz_$target.log"; then
     tail -n 40 "$dir/fuzz_$target.log"
     failed+=("$target")

@@ -136,7 +136,8 @@ void EncodeGifLoop(const TBitmap& bitmap, std::span<const std::vector<TColor>> f
 
 void EncodeGifLoop(const TBitmap& bitmap, std::span<const TColor> palette,
                    std::span<const std::vector<TColor>> framePalettes, int delay,
-                   std::optional<int> transparent, const TByteSink& sink) {
+                   std::optional<int> transparent, const TByteSink& sink,
+                   const std::string& comment) {
   if (framePalettes.empty()) throw Exception("A GIF animation has at least one frame.");
   // Every frame's table must have the code size the kept blocks were
   // compressed with.
@@ -153,6 +154,7 @@ void EncodeGifLoop(const TBitmap& bitmap, std::span<const TColor> palette,
   GifWriter gif(output);
   gif.Check(EGifPutScreenDesc(gif.get(), width, bitmap.Height(), 8, 0, nullptr));
   if (frames > 1) PutLoopForever(gif);
+  if (!comment.empty()) gif.Check(EGifPutComment(gif.get(), comment.c_str()));
 
   // Frame 0 is compressed line by line; its data sub-blocks, as they go out,
   // are kept and carried unchanged by every later frame.

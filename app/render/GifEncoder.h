@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/Bitmap.h"
@@ -26,6 +27,9 @@ void EncodeGifLoop(const TBitmap& bitmap, std::span<const std::vector<TColor>> f
 // transparent, if given, is the index every frame marks transparent, each
 // frame then cleared before the next. Raises Exception also for a frame's
 // palette of another size or a transparent index outside palette.
+// comment, if not empty, goes into the file as a comment extension before
+// the first frame (after the loop's extension).
 void EncodeGifLoop(const TBitmap& bitmap, std::span<const TColor> palette,
                    std::span<const std::vector<TColor>> framePalettes, int delay,
-                   std::optional<int> transparent, const TByteSink& sink);
+                   std::optional<int> transparent, const TByteSink& sink,
+                   const std::string& comment = {});

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/render/PhotoReader.h"
+#include "app/render/PictureRecord.h"
 #include "app/render/RenderOptions.h"
 #include "app/render/RenderUsage.h"
 #include "app/render/SvgWriter.h"
@@ -45,6 +47,13 @@ constexpr long double kWriteSecondsPerByte = 20e-9L;
 // A BMP's pixel indexed and written back in its chosen colour: 2.8 ns
 // measured at 16384 x 16384 (load average 8 to 10), counted twice.
 constexpr long double kRecolourSecondsPerPixel = 6e-9L;
+
+// Over a photo (--over): a JPEG's or PNG's pixel read and scaled to the
+// picture, and a true-colour pixel coded: zlib over filtered RGB rows, and
+// libwebp's lossless coder over a photo, each frame.
+constexpr long double kPhotoSecondsPerPixel = 40e-9L;
+constexpr long double kPngRgbSecondsPerPixel = 150e-9L;
+constexpr long double kWebpPhotoSecondsPerPixel = 600e-9L;
 
 // An SVG element recorded and formatted, by the element and by its byte.
 constexpr long double kSvgSecondsPerElement = 40e-9L;
@@ -126,7 +135,7 @@ bool FreeSpace(const std::string& name, long double& free, dev_t& device) {
 
 OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, int width,
                               int height, int frames, int paletteSize, bool recoloured,
-                              bool transparent) {
+                              bool transparent, bool overPhoto) {
   OutputCost cost;
   cost.drawSeconds = work.seconds;
   const long double w = width, h = height, pixels = w * h;
@@ -191,6 +200,34 @@ OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, i
       break;
     }
   }
+  if (overPhoto) {
+    // A photo's rows at worst: stored by deflate as for the palette's rows
+    // above, three bytes a pixel; a WebP's four a pixel, every frame.
+    const long double rows = 3 * pixels + h;
+    const long double rgbPng =
+        kPngFixedBytes + (rows + 5 * std::ceil(rows / 16384 + 1) + 6) * (1 + 12.0L / 8192) + 12;
+    const long double count = std::max(frames, 1);
+    cost.encodeSeconds += pixels * (kPhotoSecondsPerPixel + kRecolourSecondsPerPixel);
+    switch (format) {
+      case TPictureFormat::Bmp:
+        break;
+      case TPictureFormat::Png:
+        cost.bytes = rgbPng;
+        cost.encodeSeconds += pixels * kPngRgbSecondsPerPixel;
+        break;
+      case TPictureFormat::Svg:
+        cost.bytes += SvgBackdropBytes(rgbPng, work.boxes);
+        cost.encodeSeconds += pixels * kPngRgbSecondsPerPixel;
+        break;
+      case TPictureFormat::Webp:
+        // Four bytes a pixel and the coded frame's own header and codes.
+        cost.bytes = kWebpFixedBytes + count * (kWebpFrameBytes + 64 + 4 * pixels);
+        cost.encodeSeconds += count * pixels * kWebpPhotoSecondsPerPixel;
+        break;
+      case TPictureFormat::Gif:
+        break;
+    }
+  }
   cost.encodeSeconds += cost.bytes * kWriteSecondsPerByte;
   cost.memory = kFixedMemory + 4 * pixels;
   if (format == TPictureFormat::Gif) cost.memory += kGifMemoryPerPixel * pixels;
@@ -199,21 +236,31 @@ OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, i
 }
 
 long double MaxOutputSeconds(const TDrawingKind& kind, TPictureFormat format, int width, int height,
-                             int frames) {
+                             int frames, bool overPhoto) {
   const OutputCost defaults =
       EstimateOutputCost(kind.DefaultWork(width, height), format, width, height, frames,
-                         static_cast<int>(kind.Palette().size()));
+                         static_cast<int>(kind.Palette().size()), false, false, overPhoto);
   return std::max(kMaxDrawingSeconds, 2 * defaults.Seconds());
 }
 
-OutputCost EstimatePictureCost(const TDrawingWork& work, const RenderOptions& options) {
+OutputCost EstimatePictureCost(const TStringGrid& grid, const TDrawingWork& work,
+                               const RenderOptions& options) {
+  const TDrawingKind& kind = options.Kind();
   const TPictureFormat format = options.Format();
   const int frames =
       format == TPictureFormat::Gif || format == TPictureFormat::Webp ? options.Frames() : 1;
   const TPictureColours colours = options.Colours();
-  return EstimateOutputCost(work, format, options.width, options.height, frames,
-                            static_cast<int>(options.Kind().Palette().size()), !colours.Own(),
-                            colours.Transparent().has_value());
+  OutputCost cost = EstimateOutputCost(work, format, options.width, options.height, frames,
+                                       static_cast<int>(kind.Palette().size()), !colours.Own(),
+                                       colours.Transparent().has_value(), options.over.has_value());
+  // The record of the options (none in a BMP).
+  if (format != TPictureFormat::Bmp && !options.noMetadata) {
+    std::vector<std::string> texts;
+    for (std::size_t row = 0; row < kind.Labels().size(); ++row)
+      texts.push_back(grid.Cells(1, static_cast<int>(row)));
+    cost.bytes += RecordBytesAtMost(texts, kind.Palette().size());
+  }
+  return cost;
 }
 
 void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
@@ -230,8 +277,16 @@ void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
     throw Exception("a WebP picture has at most " + std::to_string(kMaxWebpPixels) +
                     " pixels and " + std::to_string(kWebpMaxSide) + " a side, not " +
                     std::to_string(options.width) + "x" + std::to_string(options.height));
-  const OutputCost cost = EstimatePictureCost(work, options);
-  if (!(cost.Seconds() <= MaxOutputSeconds(kind, format, options.width, options.height, frames)))
+  const bool over = options.over.has_value();
+  if (over &&
+      static_cast<std::uint64_t>(options.width) * static_cast<std::uint64_t>(options.height) >
+          kMaxPhotoPixels)
+    throw Exception("a picture over a photo has at most " + std::to_string(kMaxPhotoPixels) +
+                    " pixels, not " + std::to_string(options.width) + "x" +
+                    std::to_string(options.height));
+  const OutputCost cost = EstimatePictureCost(grid, work, options);
+  if (!(cost.Seconds() <=
+        MaxOutputSeconds(kind, format, options.width, options.height, frames, over)))
     throw EParameterError(kind.TooSlowMessage());
 
   // The pictures go to standard output unless there are several of them,
@@ -323,5 +378,5 @@ int PicturesAtOnce(int threads, const OutputCost& cost, const TBatchRoom& room) 
 int BatchWorkers(const TStringGrid& grid, const RenderOptions& options,
                  std::span<const std::string> names, int threads) {
   const TDrawingWork work = options.Kind().Estimate(grid, options.width, options.height);
-  return PicturesAtOnce(threads, EstimatePictureCost(work, options), MeasureBatchRoom(names));
+  return PicturesAtOnce(threads, EstimatePictureCost(grid, work, options), MeasureBatchRoom(names));
 }

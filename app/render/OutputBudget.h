@@ -27,19 +27,22 @@ struct OutputCost {
 // how busy its rows can be: each run it fills on a row adds at most two
 // colour runs to it. recoloured: a BMP's pixels are first turned into
 // other colours (--palette, --background); transparent: a PNG's palette
-// has its transparency chunk.
+// has its transparency chunk; overPhoto: the picture is painted over a photo
+// (--over), a true-colour file whose bytes are counted as a photo's at their
+// worst, and the photo's reading and scaling count too.
 OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, int width,
                               int height, int frames, int paletteSize, bool recoloured = false,
-                              bool transparent = false);
+                              bool transparent = false, bool overPhoto = false);
 
 // The cost of one picture of the command options with the drawing's work.
-OutputCost EstimatePictureCost(const TDrawingWork& work, const RenderOptions& options);
+OutputCost EstimatePictureCost(const TStringGrid& grid, const TDrawingWork& work,
+                               const RenderOptions& options);
 
 // The most one picture of kind may take: twice the estimate for its default
 // values at the same size, format and frames, and at least
 // kMaxDrawingSeconds.
 long double MaxOutputSeconds(const TDrawingKind& kind, TPictureFormat format, int width, int height,
-                             int frames);
+                             int frames, bool overPhoto = false);
 
 // Called before any file is opened or anything drawn. Raises what the
 // drawing's own check raises for the table's values; EParameterError when one
@@ -47,7 +50,8 @@ long double MaxOutputSeconds(const TDrawingKind& kind, TPictureFormat format, in
 // ENOSPC) for the first output whose estimated bytes, with those of the
 // outputs before it on the same file system (a picture and its trace; each
 // picture of a batch by itself), exceed that file system's free space. Devices, FIFOs, sockets and
-// standard output are not counted. Costs some microseconds.
+// standard output are not counted. Over a photo, a picture of more than
+// kMaxPhotoPixels raises Exception. Costs some microseconds.
 void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
                        std::span<const std::string> names);
 

@@ -200,6 +200,22 @@ void TPictureColours::Recolour(TBitmap& bitmap) const {
   }
 }
 
+void TPictureColours::Recolour(TBitmap& bitmap, const TBitmap& backdrop) const {
+  if (backdrop.Width() != bitmap.Width() || backdrop.Height() != bitmap.Height())
+    throw Exception("The photo has another size than the picture.");
+  const TPaletteIndex index(pixels_);
+  std::vector<std::uint32_t> pixels;
+  for (const TColor c : shown_) pixels.push_back(TBitmap::ToPixel(c));
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(bitmap.Width()));
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    std::uint32_t* row = bitmap.ScanLine(y);
+    const std::uint32_t* photo = backdrop.ScanLine(y);
+    index.IndexRow({row, line.size()}, line.data());
+    for (std::size_t x = 0; x < line.size(); ++x)
+      row[x] = line[x] == 0 ? photo[x] : pixels[line[x]];
+  }
+}
+
 TColor TPictureColours::Shown(TColor typeColour) const {
   for (std::size_t i = 0; i < pixels_.size(); ++i)
     if (pixels_[i] == typeColour) return shown_[i];

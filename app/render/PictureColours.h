@@ -76,6 +76,10 @@ class TPictureColours {
   // Every pixel of bitmap in its chosen colour. Raises Exception for a
   // pixel outside the type's palette.
   void Recolour(TBitmap& bitmap) const;
+  // The same, but every pixel of the background (the type's entry 0) takes
+  // backdrop's pixel at its place instead: the picture over a photo, of the
+  // bitmap's size.
+  void Recolour(TBitmap& bitmap, const TBitmap& backdrop) const;
 
  private:
   std::vector<TColor> pixels_, shown_;

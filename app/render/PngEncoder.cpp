@@ -181,7 +181,41 @@ void FilteredRows(const TBitmap& bitmap, const TPaletteIndex& index, std::size_t
   }
 }
 
+// The same for RGB rows, each made in line from the bitmap's row.
+bool WriteRgbImage(png_structp png, png_infop info, const TBitmap& bitmap, std::uint8_t* line) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  const int width = bitmap.Width();
+  const int height = bitmap.Height();
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      line[3 * x] = static_cast<std::uint8_t>(row[x] >> 16);
+      line[3 * x + 1] = static_cast<std::uint8_t>(row[x] >> 8);
+      line[3 * x + 2] = static_cast<std::uint8_t>(row[x]);
+    }
+    png_write_row(png, line);
+  }
+  png_write_end(png, info);
+  return true;
+}
+
 }  // namespace
+
+void EncodePngRgb(const TBitmap& bitmap, const TByteSink& sink) {
+  std::vector<std::uint8_t> line(3 * static_cast<std::size_t>(bitmap.Width()));
+  PngOutput output{&sink, nullptr, {}};
+  bool written = false;
+  {
+    const PngWriter writer(output);
+    written = WriteRgbImage(writer.png(), writer.info(), bitmap, line.data());
+  }
+  if (output.failure) std::rethrow_exception(output.failure);
+  if (!written) throw Exception(std::string("PNG: ") + output.message + ".");
+}
 
 void EncodePng(const TBitmap& bitmap, std::span<const TColor> palette, const TByteSink& sink) {
   EncodePng(bitmap, palette, palette, std::nullopt, sink);

@@ -26,3 +26,7 @@ void EncodePng(const TBitmap& bitmap, std::span<const TColor> palette, const TBy
 void EncodePng(const TBitmap& bitmap, std::span<const TColor> palette,
                std::span<const TColor> shown, std::optional<int> transparent, const TByteSink& sink,
                int threads = 1);
+
+// The bitmap's pixels as they are, as an 8-bit RGB PNG (a photo's), rows
+// filtered as the library chooses. Raises as above.
+void EncodePngRgb(const TBitmap& bitmap, const TByteSink& sink);

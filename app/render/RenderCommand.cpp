@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "app/render/BatchOrder.h"
 #include "app/render/GifEncoder.h"
 #include "app/render/OutputBudget.h"
+#include "app/render/PhotoReader.h"
+#include "app/render/PictureRecord.h"
 #include "app/render/PngEncoder.h"
 #include "app/render/RenderOptions.h"
 #include "app/render/RenderUsage.h"
@@ -24,6 +27,7 @@
 #include "app/render/WebpEncoder.h"
 #include "drawing/DrawingCentre.h"
 #include "drawing/DrawingKind.h"
+#include "drawing/DrawingKinds.h"
 #include "drawing/DrawingTrace.h"
 #include "platform/BmpFile.h"
 #include "platform/Conversions.h"
@@ -51,25 +55,76 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 // A loop's frames a second unless --fps says otherwise.
 constexpr int kDefaultFps = 25;
 
-// The drawn picture in the chosen format and colours, to sink, the PNG's
-// blocks on up to threads threads. A BMP in other colours than the type's
-// has its pixels recoloured in place first.
+// A WebP coded by encode, whole, then handed to sink with the record in it
+// (as it is without one); the empty pieces between a loop's frames go
+// through at once, so that a stop is seen between them.
+void WebpWithRecordTo(const TByteSink& sink, const std::string& record,
+                      const std::function<void(const TByteSink&)>& encode) {
+  if (record.empty()) return encode(sink);
+  std::string webp;
+  encode([&](std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) sink(bytes);
+    webp.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  });
+  const std::string file = WebpWithRecord(webp, record);
+  constexpr std::size_t kPiece = 1 << 16;
+  for (std::size_t at = 0; at < file.size(); at += kPiece)
+    sink({reinterpret_cast<const std::uint8_t*>(file.data()) + at,
+          std::min(kPiece, file.size() - at)});
+}
+
+// The drawn picture over the photo backdrop (of its size), in the chosen
+// colours, as a true-colour file: the pixels are recoloured in place for a
+// BMP or a PNG; a WebP's frames each take the photo where the background is.
+void EncodeOver(TBitmap& bitmap, const RenderOptions& o, const TPictureColours& colours,
+                const TBitmap& backdrop, const TByteSink& sink, const std::string& record) {
+  switch (o.Format()) {
+    case TPictureFormat::Bmp:
+      colours.Recolour(bitmap, backdrop);
+      EncodeBmp(bitmap, sink);
+      return;
+    case TPictureFormat::Png:
+      colours.Recolour(bitmap, backdrop);
+      EncodePngRgb(bitmap, record.empty() ? sink : PngWithRecord(sink, record));
+      return;
+    case TPictureFormat::Webp: {
+      const int fps = o.fps.value_or(kDefaultFps);
+      std::vector<std::vector<TColor>> frames = o.Kind().LoopPalettes(o.Frames());
+      for (std::vector<TColor>& frame : frames) frame = colours.Shown(frame);
+      WebpWithRecordTo(sink, record, [&](const TByteSink& to) {
+        EncodeWebpOver(bitmap, colours.Pixels(), frames, 0, backdrop,
+                       10 * ((200 + fps) / (2 * fps)), to);
+      });
+      return;
+    }
+    case TPictureFormat::Gif:
+    case TPictureFormat::Svg:
+      break;
+  }
+  throw Exception("this format is not drawn over a photo here");
+}
+
+// The drawn picture in the chosen format and colours, with the record of
+// its options in it (none when empty), to sink, the PNG's blocks on up to
+// threads threads. A BMP in other colours than the type's has its pixels
+// recoloured in place first.
 void Encode(TBitmap& bitmap, const RenderOptions& o, const TPictureColours& colours,
-            const TByteSink& sink, int threads) {
+            const TByteSink& sink, int threads, const std::string& record) {
   switch (o.Format()) {
     case TPictureFormat::Bmp:
       if (!colours.Own()) colours.Recolour(bitmap);
       EncodeBmp(bitmap, sink);
       return;
     case TPictureFormat::Png:
-      EncodePng(bitmap, colours.Pixels(), colours.Shown(), colours.Transparent(), sink, threads);
+      EncodePng(bitmap, colours.Pixels(), colours.Shown(), colours.Transparent(),
+                record.empty() ? sink : PngWithRecord(sink, record), threads);
       return;
     case TPictureFormat::Gif: {
       const int fps = o.fps.value_or(kDefaultFps);
       std::vector<std::vector<TColor>> frames = o.Kind().LoopPalettes(o.Frames());
       for (std::vector<TColor>& frame : frames) frame = colours.Shown(frame);
       EncodeGifLoop(bitmap, colours.Pixels(), frames, (200 + fps) / (2 * fps),
-                    colours.Transparent(), sink);
+                    colours.Transparent(), sink, record);
       return;
     }
     case TPictureFormat::Svg:
@@ -79,8 +134,10 @@ void Encode(TBitmap& bitmap, const RenderOptions& o, const TPictureColours& colo
       const int fps = o.fps.value_or(kDefaultFps);
       std::vector<std::vector<TColor>> frames = o.Kind().LoopPalettes(o.Frames());
       for (std::vector<TColor>& frame : frames) frame = colours.Shown(frame);
-      EncodeWebp(bitmap, colours.Pixels(), frames, 10 * ((200 + fps) / (2 * fps)), sink,
-                 colours.Transparent());
+      WebpWithRecordTo(sink, record, [&](const TByteSink& to) {
+        EncodeWebp(bitmap, colours.Pixels(), frames, 10 * ((200 + fps) / (2 * fps)), to,
+                   colours.Transparent());
+      });
       return;
     }
   }
@@ -160,6 +217,9 @@ struct TRenderer {
   void Render(std::uint64_t seed, TImage& image, const RenderOptions& options, TFileSave& save,
               int threads) {
     const TScopedSeedSource source([seed] { return seed; });
+    const std::string record = options.noMetadata || options.Format() == TPictureFormat::Bmp
+                                   ? std::string()
+                                   : FormatRecord(Record(seed, options));
     const TByteSink sink = [&](std::span<const std::uint8_t> bytes) {
       save.Write(bytes);
       CheckGoOn(cancelled_);
@@ -170,6 +230,8 @@ struct TRenderer {
           image.Width(), image.Height(), sink,
           colours.Own() ? TSvgWriter::TShownColour()
                         : [this](TColor painted) { return colours.Shown(painted); });
+      if (!record.empty()) svg.WriteMetadata(SvgRecordElement(record));
+      if (backdropPng) svg.SetBackdrop(colours.Pixels()[0], *backdropPng);
       {
         const TScopedRecorder recording(image.Canvas(), svg);
         drawing->Draw(grid, image);
@@ -180,7 +242,52 @@ struct TRenderer {
     }
     drawing->Draw(grid, image);
     progress.Clear();
-    Encode(*image.Picture().Bitmap(), options, colours, sink, threads);
+    if (backdrop)
+      EncodeOver(*image.Picture().Bitmap(), options, colours, *backdrop, sink, record);
+    else
+      Encode(*image.Picture().Bitmap(), options, colours, sink, threads, record);
+  }
+
+  // What the file of seed records of the options that draw it: each as it
+  // was drawn, whatever spelling gave it.
+  TPictureRecord Record(std::uint64_t seed, const RenderOptions& options) const {
+    TPictureRecord r;
+    r.version = SORAMIKA_VERSION;
+    r.type = options.Kind().Name();
+    const int rows = static_cast<int>(options.Kind().Labels().size());
+    for (int row = 0; row < rows; ++row) r.texts.push_back(grid.Cells(1, row));
+    r.decimal = DecimalSeparator();
+    r.seed = seed;
+    r.width = options.width;
+    r.height = options.height;
+    const TPoint middle{options.width / 2, options.height / 2};
+    if (const std::optional<TPoint> at = options.Centre(); at && !(*at == middle)) r.centre = at;
+    const std::span<const TColor> own = colours.Pixels(), shown = colours.Shown();
+    if (!std::equal(own.begin() + 1, own.end(), shown.begin() + 1))
+      r.palette.emplace(shown.begin() + 1, shown.end());
+    r.background = shown[0];
+    r.transparent = colours.Transparent().has_value();
+    r.photo = options.over.has_value();
+    if (options.Format() == TPictureFormat::Gif || options.Format() == TPictureFormat::Webp) {
+      r.frames = options.Frames();
+      r.fps = options.fps.value_or(kDefaultFps);
+    }
+    return r;
+  }
+
+  // --over: the photo, scaled to the picture, under every picture drawn; an
+  // SVG takes it as a PNG file. A batch's threads share them, read only.
+  void SetBackdrop(TBitmap photo, const RenderOptions& options) {
+    if (photo.Width() != options.width || photo.Height() != options.height)
+      photo = CoverPicture(photo, options.width, options.height);
+    backdrop = std::make_shared<const TBitmap>(std::move(photo));
+    if (options.Format() == TPictureFormat::Svg) {
+      std::string png;
+      EncodePngRgb(*backdrop, [&png](std::span<const std::uint8_t> bytes) {
+        png.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      });
+      backdropPng = std::make_shared<const std::string>(std::move(png));
+    }
   }
 
   std::unique_ptr<Draw_Object> drawing;
@@ -189,6 +296,8 @@ struct TRenderer {
   TProgressLine progress;
   TPictureColours colours;
   const std::atomic<bool>* cancelled_;
+  std::shared_ptr<const TBitmap> backdrop;
+  std::shared_ptr<const std::string> backdropPng;
 };
 
 // Where the picture goes: a name, or standard output for "-".
@@ -221,9 +330,12 @@ void RenderOne(TRenderer& renderer, const RenderOptions& options, const std::str
 // A thread of a batch: its own drawing, table, silent progress bar and
 // picture, and the centre its drawings radiate from (a scope of its thread).
 struct TBatchWorker {
-  TBatchWorker(const RenderOptions& options, std::ostream& err, const std::atomic<bool>& cancelled)
+  TBatchWorker(const TRenderer& main, const RenderOptions& options, std::ostream& err,
+               const std::atomic<bool>& cancelled)
       : renderer(options, err, false, &cancelled), image(options.width, options.height) {
     if (const std::optional<TPoint> at = options.Centre()) centre.emplace(*at);
+    renderer.backdrop = main.backdrop;
+    renderer.backdropPng = main.backdropPng;
   }
   TRenderer renderer;
   TImage image;
@@ -269,7 +381,7 @@ void RenderBatch(TRenderer& renderer, const RenderOptions& options,
       renderer.bar.SetMin(0);
       renderer.bar.SetMax(static_cast<int>(names.size()));
       const TNewPictureMaker newMaker = [&](const std::atomic<bool>& cancelled) -> TPictureMaker {
-        const auto worker = std::make_shared<TBatchWorker>(options, err, cancelled);
+        const auto worker = std::make_shared<TBatchWorker>(renderer, options, err, cancelled);
         return [worker, &options, &names, &seeds, threadsEach](std::size_t i) {
           auto made = std::make_unique<TWrittenPicture>();
           made->save = std::make_unique<TFileSave>(names[i]);
@@ -390,6 +502,85 @@ int RenderAll(TRenderer& renderer, const RenderOptions& options,
   return Failed(err, options, names, written, message, status);
 }
 
+// --from: the options its file records, each where the command line gives
+// none. Returns the status to exit with at once: 1 for a file without a
+// good record, 2 for options that then go not together, 0 without -o (the
+// record shown on out).
+std::optional<int> TakeRecord(RenderOptions& options, std::vector<std::string>& names,
+                              std::ostream& out, std::ostream& err) {
+  const std::string& from = *options.from;
+  TPictureRecord record;
+  try {
+    std::string problem;
+    const std::optional<TPictureRecord> read = ParseRecord(ReadRecordText(from), problem);
+    if (!read) throw Exception(from + ": its record of the options is damaged (" + problem + ").");
+    record = *read;
+    // A record must name a type this program draws, with its texts.
+    const TDrawingKind* kind = FindDrawingKind(record.type);
+    if (!kind)
+      throw Exception(from + ": its record of the options is damaged (its type '" + record.type +
+                      "').");
+    if (record.texts.size() != kind->Labels().size())
+      throw Exception(from + ": its record of the options is damaged (its texts).");
+  } catch (const Exception& e) {
+    err << "soramika-render: " << Reported(e) << '\n';
+    return 1;
+  }
+  if (!options.outputGiven || options.verbose) {
+    std::ostream& shown = options.outputGiven ? err : out;
+    for (const std::string& line : ShownRecord(record))
+      shown << "soramika-render: " << from << ": " << line << '\n';
+    if (!options.outputGiven) return WriteAnswer(out, err, "");
+  }
+  if (!options.type) options.type = record.type;
+  if (options.texts.empty()) {
+    // Read with this locale's separator.
+    const std::string separator = DecimalSeparator();
+    for (std::string text : record.texts) {
+      for (std::size_t at = text.find(record.decimal); at != std::string::npos;
+           at = text.find(record.decimal, at + separator.size()))
+        text.replace(at, record.decimal.size(), separator);
+      options.texts.push_back(text);
+    }
+  }
+  if (!options.seed) options.seed = record.seed;
+  if (!options.sized) {
+    options.width = record.width;
+    options.height = record.height;
+    options.sized = true;
+  }
+  // The recorded centre keeps its place in proportion at another size.
+  if (!options.centre && record.centre) {
+    options.centre.emplace(TCentreCoordinate{static_cast<std::uint64_t>(record.centre->X),
+                                             static_cast<std::uint64_t>(record.width)},
+                           TCentreCoordinate{static_cast<std::uint64_t>(record.centre->Y),
+                                             static_cast<std::uint64_t>(record.height)});
+    options.centreText = std::to_string(record.centre->X) + "," + std::to_string(record.centre->Y);
+  }
+  if (!options.palette && record.palette) options.palette = record.palette;
+  const bool loop =
+      options.Format() == TPictureFormat::Gif || options.Format() == TPictureFormat::Webp;
+  if (loop && !options.frames) options.frames = record.frames;
+  if (loop && !options.fps) options.fps = record.fps;
+  if (!options.background && !options.transparent && !options.over) {
+    if (record.photo) {
+      err << RenderUsageError(from +
+                              " was drawn over a photo, whose name it does not record: "
+                              "give --over IMAGE (or --background COLOR)");
+      return 2;
+    }
+    if (record.transparent)
+      options.transparent = true;
+    else
+      options.background = record.background;
+  }
+  if (const std::string problem = CheckRenderOptions(options, names); !problem.empty()) {
+    err << RenderUsageError(problem);
+    return 2;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream& err,
@@ -399,6 +590,28 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   std::vector<std::string> names;
   if (const std::optional<int> status = ReadCommandLine(args, out, err, options, names))
     return *status;
+  if (options.from)
+    if (const std::optional<int> status = TakeRecord(options, names, out, err)) return *status;
+  // --over: the photo's size, from its header, is the picture's unless
+  // --size is given; its pixels are read once the budget allows them.
+  std::optional<TPhotoFile> photo;
+  if (options.over) {
+    try {
+      photo.emplace(*options.over);
+      const TPhotoSize size = photo->Size();
+      if (!options.sized) {
+        options.width = size.width;
+        options.height = size.height;
+      }
+    } catch (const Exception& e) {
+      err << "soramika-render: " << Reported(e) << '\n';
+      return 1;
+    }
+    if (const std::string problem = CheckCentreInside(options); !problem.empty()) {
+      err << RenderUsageError(problem);
+      return 2;
+    }
+  }
   // The picture on standard output leaves the terminal to the progress bar
   // no more.
   TRenderer renderer(options, err, showProgress && !options.ToStandardOutput());
@@ -406,5 +619,17 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   std::optional<TScopedDrawingCentre> centre;
   if (const std::optional<TPoint> at = options.Centre()) centre.emplace(*at);
   if (const std::optional<int> status = CheckBudget(renderer, options, names, err)) return *status;
+  if (photo) {
+    try {
+      renderer.SetBackdrop(photo->Pixels(), options);
+    } catch (const Exception& e) {
+      err << "soramika-render: " << Reported(e) << '\n';
+      return 1;
+    } catch (const std::bad_alloc&) {
+      err << "soramika-render: メモリが足りません (" << std::strerror(ENOMEM) << ").\n";
+      return 1;
+    }
+    photo.reset();
+  }
   return RenderAll(renderer, options, names, err);
 }

@@ -155,6 +155,7 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
   switch (entry.id) {
     case TRenderOption::Output:
       o.output = v;
+      o.outputGiven = true;
       break;
     case TRenderOption::Force:
       o.force = true;
@@ -171,6 +172,7 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
         return "--size takes WIDTHxHEIGHT, each " + std::to_string(kSideBounds.min) + " to " +
                std::to_string(kSideBounds.max) + " and " + std::to_string(kMaxPixels) +
                " pixels at most, not '" + v + "'";
+      o.sized = true;
       break;
     case TRenderOption::Centre:
       if (!ParseCentre(v, o))
@@ -203,6 +205,17 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
       if (!o.transparent && !o.background)
         return "--background takes transparent, #rrggbb or a name (" + ColourNames() + "), not '" +
                v + "'";
+      break;
+    case TRenderOption::Over:
+      if (v.empty()) return "--over needs an image file";
+      o.over = v;
+      break;
+    case TRenderOption::From:
+      if (v.empty()) return "--from needs a picture file";
+      o.from = v;
+      break;
+    case TRenderOption::NoMetadata:
+      o.noMetadata = true;
       break;
     case TRenderOption::Verbose:
       o.verbose = true;
@@ -329,14 +342,8 @@ std::string CheckCombination(const RenderOptions& o, std::vector<std::string>& n
   if (!o.texts.empty() && o.texts.size() != rows)
     return "give all " + std::to_string(rows) + " value texts or none, not " +
            std::to_string(o.texts.size());
-  // A percentage always lies inside; pixels from the side on do not.
-  const auto outside = [](const TCentreCoordinate& c, int side) {
-    return c.per == 0 && c.number >= static_cast<std::uint64_t>(side);
-  };
-  if (o.centre && (outside(o.centre->first, o.width) || outside(o.centre->second, o.height)))
-    return "--centre lies outside the " + std::to_string(o.width) + "x" + std::to_string(o.height) +
-           " picture: X is 0 to " + std::to_string(o.width - 1) + ", Y 0 to " +
-           std::to_string(o.height - 1) + ", not '" + o.centreText + "'";
+  if (!o.over || o.sized)
+    if (std::string problem = CheckCentreInside(o); !problem.empty()) return problem;
   if ((o.frames || o.fps) && o.Format() != TPictureFormat::Gif &&
       o.Format() != TPictureFormat::Webp)
     return "--frames and --fps go with GIF or WebP output";
@@ -348,6 +355,11 @@ std::string CheckCombination(const RenderOptions& o, std::vector<std::string>& n
   }
   if (o.transparent && (o.Format() == TPictureFormat::Bmp || o.Format() == TPictureFormat::Svg))
     return "--background transparent goes with PNG, GIF or WebP output";
+  if (o.over && o.Format() == TPictureFormat::Gif)
+    return "--over goes with PNG, BMP, WebP or SVG output: a GIF's 256 colours cannot show a "
+           "photo";
+  if (o.over && (o.background || o.transparent))
+    return "--over and --background both choose what the background shows: give one";
   if (o.count) {
     if (o.trace) return "--trace goes with one picture, not --count";
     std::string problem;
@@ -362,6 +374,23 @@ std::string CheckCombination(const RenderOptions& o, std::vector<std::string>& n
 
 }  // namespace
 
+std::string CheckCentreInside(const RenderOptions& o) {
+  // A percentage always lies inside; pixels from the side on do not.
+  const auto outside = [](const TCentreCoordinate& c, int side) {
+    return c.per == 0 && c.number >= static_cast<std::uint64_t>(side);
+  };
+  if (o.centre && (outside(o.centre->first, o.width) || outside(o.centre->second, o.height)))
+    return "--centre lies outside the " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+           " picture: X is 0 to " + std::to_string(o.width - 1) + ", Y 0 to " +
+           std::to_string(o.height - 1) + ", not '" + o.centreText + "'";
+  return {};
+}
+
+std::string CheckRenderOptions(const RenderOptions& o, std::vector<std::string>& names) {
+  names.clear();
+  return CheckCombination(o, names);
+}
+
 TPictureFormat RenderOptions::Format() const {
   if (format) return *format;
   return ToStandardOutput() ? TPictureFormat::Bmp : PictureFormatOf(output);
@@ -370,7 +399,7 @@ TPictureFormat RenderOptions::Format() const {
 std::string ParseRenderOptions(std::span<const std::string> args, RenderOptions& o,
                                std::vector<std::string>& names) {
   std::string problem = Parse(args, o);
-  if (problem.empty() && !o.help && !o.version) problem = CheckCombination(o, names);
+  if (problem.empty() && !o.help && !o.version && !o.from) problem = CheckCombination(o, names);
   return problem;
 }
 

@@ -30,15 +30,25 @@ struct RenderOptions {
   // --type: the drawing type's name; the first type unless given.
   std::optional<std::string> type;
   std::string output = "warp.bmp";
+  // -o was given.
+  bool outputGiven = false;
   std::vector<std::string> texts;
   std::optional<TPictureFormat> format;
   std::optional<int> frames, fps, count;
   int width = kPictureWidth, height = kPictureHeight;
+  // --size was given: the picture has that size over a photo too.
+  bool sized = false;
   // --palette: its colours, as given (a theme's written out).
   std::optional<std::vector<TColor>> palette;
   // --background: a colour, or transparent.
   std::optional<TColor> background;
   bool transparent = false;
+  // --over: the photo the rings are painted on.
+  std::optional<std::string> over;
+  // --from: the file whose record gives the options not given.
+  std::optional<std::string> from;
+  // --no-metadata: the file records nothing.
+  bool noMetadata = false;
   // --centre, as given; the middle unless given.
   std::optional<std::pair<TCentreCoordinate, TCentreCoordinate>> centre;
   std::string centreText;
@@ -70,6 +80,17 @@ struct RenderOptions {
   // WebP 1 (a still picture).
   int Frames() const;
 };
+
+// The problem with --centre in pixels beyond the picture's width x height,
+// or an empty string. ParseRenderOptions checks it unless the size is a
+// photo's, which is known only once the photo is read.
+std::string CheckCentreInside(const RenderOptions& o);
+
+// What the options ask for beyond each one alone, and the names of the
+// pictures to write; returns the usage error to report, or an empty string.
+// ParseRenderOptions calls it but with --from, whose file's record is
+// merged first.
+std::string CheckRenderOptions(const RenderOptions& o, std::vector<std::string>& names);
 
 // Reads args into o, then works out the names of the pictures to write.
 // Returns the usage error to report, or an empty string. One thread at a

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/render/PhotoReader.h"
 #include "app/render/PictureColours.h"
 #include "drawing/DrawingKinds.h"
 #include "platform/Exceptions.h"
@@ -13,7 +14,7 @@ namespace {
 
 using enum TRenderOption;
 
-constexpr std::array<TOptionEntry, 16> kOptions = {{
+constexpr std::array<TOptionEntry, 19> kOptions = {{
     {.id = Output,
      .name = "output",
      .letter = 'o',
@@ -130,10 +131,44 @@ constexpr std::array<TOptionEntry, 16> kOptions = {{
              "none",
      .examples = "soramika-render --background white -o light.png\n"
                  "soramika-render --background transparent --palette fire -o overlay.png"},
+    {.id = Over,
+     .name = "over",
+     .value = "IMAGE",
+     .needs = "an image file",
+     .help = "paint the rings over a photo, a PNG or a JPEG (at most {photoside} a side and "
+             "{photopixels} pixels): the background shows the photo, its alpha laid over black; "
+             "the picture takes the photo's size, or with --size the photo is scaled to cover "
+             "it, its middle kept and the rest cut off; the file is true colour (PNG RGB, "
+             "24-bit BMP, WebP, an SVG with the photo as an image under the paths); a GIF's "
+             "256 colours cannot show a photo, and --background goes not with it: the photo is "
+             "the background",
+     .examples = "soramika-render --over beach.jpg -o beach-warp.png\n"
+                 "soramika-render --over beach.jpg --size 1920x1080 -o wall.webp"},
+    {.id = From,
+     .name = "from",
+     .value = "FILE",
+     .needs = "a picture file",
+     .help = "draw again the picture of a PNG, GIF, WebP or SVG the renderer wrote: its file "
+             "records the version, the drawing type, the value texts, the seed, the size, the "
+             "centre, the palette, the background and a loop's frames and fps; the options given "
+             "beside it take the place of the recorded ones (the value texts all five at once); "
+             "the same options give the file byte for byte; a photo's name is not recorded, so "
+             "a picture over a photo needs --over again; without -o nothing is drawn and the "
+             "record is shown on standard output; a BMP records nothing and is refused, so is "
+             "a file without a record or with a damaged one",
+     .examples = "soramika-render --from warp.png -o again.png\n"
+                 "soramika-render --from warp.png --size 3840x2160 -o wide.png\n"
+                 "soramika-render --from loop.gif"},
+    {.id = NoMetadata,
+     .name = "no-metadata",
+     .help = "write no record of the options into the file (PNG, GIF, WebP and SVG record them "
+             "unless this is given; a BMP never does)",
+     .examples = "soramika-render --seed 7 --no-metadata -o bare.png"},
     {.id = Verbose,
      .name = "verbose",
      .letter = 'v',
-     .help = "name the seed of every picture written, on standard error",
+     .help = "name the seed of every picture written, on standard error; with --from, also "
+             "every option its file records",
      .examples = "soramika-render --verbose -o warp.png"},
     {.id = Trace,
      .name = "trace",
@@ -174,7 +209,8 @@ constexpr std::string_view kClosing =
     "are put in place only when both are complete; a batch puts each picture\n"
     "in place as soon as it is complete.\n"
     "\n"
-    "Exit status: 0 written; 1 a value is no number or is refused, or a file\n"
+    "Exit status: 0 written; 1 a value is no number or is refused, the photo of\n"
+    "--over or the record of --from cannot be read or is refused, or a file\n"
     "cannot be written (the message goes to standard error; no file has\n"
     "changed, but for the pictures a batch wrote before, which it counts); 2 bad\n"
     "usage; 128+N stopped by signal N (SIGINT, SIGTERM, SIGHUP).\n";
@@ -252,6 +288,8 @@ std::string Expanded(std::string_view help, const std::optional<TBounds>& bounds
   }
   ReplaceAll(text, "{pixels}", std::to_string(kMaxPixels));
   ReplaceAll(text, "{webp}", std::to_string(kMaxWebpPixels));
+  ReplaceAll(text, "{photoside}", std::to_string(kMaxPhotoSide));
+  ReplaceAll(text, "{photopixels}", std::to_string(kMaxPhotoPixels));
   return text;
 }
 

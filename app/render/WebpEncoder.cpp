@@ -87,10 +87,17 @@ WebPConfig LosslessConfig(int effort) {
   return config;
 }
 
+// Where the pixels of one index show a photo instead of a colour.
+struct Backdrop {
+  int index;
+  const TBitmap* photo;
+};
+
 // Frame k's pixels: each index through its palette, opaque but for
-// transparentIndex.
+// transparentIndex; the backdrop's index, if any, as the photo.
 void Paint(Frame& frame, const std::vector<std::uint8_t>& indices, int width, int height,
-           std::span<const TColor> palette, std::optional<int> transparentIndex) {
+           std::span<const TColor> palette, std::optional<int> transparentIndex,
+           std::optional<Backdrop> backdrop) {
   std::uint32_t colours[256] = {};
   for (std::size_t i = 0; i < palette.size(); ++i) {
     colours[i] = TBitmap::ToPixel(palette[i]);
@@ -99,9 +106,19 @@ void Paint(Frame& frame, const std::vector<std::uint8_t>& indices, int width, in
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* from = indices.data() + static_cast<std::size_t>(y) * width;
     std::uint32_t* to = frame.Row(y);
-    for (int x = 0; x < width; ++x) to[x] = colours[from[x]];
+    if (!backdrop) {
+      for (int x = 0; x < width; ++x) to[x] = colours[from[x]];
+      continue;
+    }
+    const std::uint32_t* photo = backdrop->photo->ScanLine(y);
+    for (int x = 0; x < width; ++x)
+      to[x] = from[x] == backdrop->index ? photo[x] : colours[from[x]];
   }
 }
+
+void Encode(const TBitmap& bitmap, std::span<const TColor> pixelPalette,
+            std::span<const std::vector<TColor>> framePalettes, int delayMs, const TByteSink& sink,
+            std::optional<int> transparentIndex, std::optional<Backdrop> backdrop, int effort);
 
 }  // namespace
 
@@ -115,6 +132,26 @@ void EncodeWebp(const TBitmap& bitmap, std::span<const std::vector<TColor>> fram
 void EncodeWebp(const TBitmap& bitmap, std::span<const TColor> pixelPalette,
                 std::span<const std::vector<TColor>> framePalettes, int delayMs,
                 const TByteSink& sink, std::optional<int> transparentIndex, int effort) {
+  Encode(bitmap, pixelPalette, framePalettes, delayMs, sink, transparentIndex, std::nullopt,
+         effort);
+}
+
+void EncodeWebpOver(const TBitmap& bitmap, std::span<const TColor> pixelPalette,
+                    std::span<const std::vector<TColor>> framePalettes, int backdropIndex,
+                    const TBitmap& backdrop, int delayMs, const TByteSink& sink, int effort) {
+  if (backdropIndex < 0 || static_cast<std::size_t>(backdropIndex) >= pixelPalette.size())
+    throw Exception("The photo's index lies outside the palette.");
+  if (backdrop.Width() != bitmap.Width() || backdrop.Height() != bitmap.Height())
+    throw Exception("The photo has another size than the picture.");
+  Encode(bitmap, pixelPalette, framePalettes, delayMs, sink, std::nullopt,
+         Backdrop{backdropIndex, &backdrop}, effort);
+}
+
+namespace {
+
+void Encode(const TBitmap& bitmap, std::span<const TColor> pixelPalette,
+            std::span<const std::vector<TColor>> framePalettes, int delayMs, const TByteSink& sink,
+            std::optional<int> transparentIndex, std::optional<Backdrop> backdrop, int effort) {
   if (framePalettes.empty()) throw Exception("A WebP picture has at least one frame.");
   for (const std::vector<TColor>& palette : framePalettes)
     if (palette.size() != pixelPalette.size())
@@ -138,7 +175,7 @@ void EncodeWebp(const TBitmap& bitmap, std::span<const TColor> pixelPalette,
   WebpOutput output{&sink, nullptr};
   Frame frame(width, height);
   if (framePalettes.size() == 1) {
-    Paint(frame, indices, width, height, framePalettes[0], transparentIndex);
+    Paint(frame, indices, width, height, framePalettes[0], transparentIndex, backdrop);
     frame.get()->writer = Write;
     frame.get()->custom_ptr = &output;
     if (!WebPEncode(&config, frame.get()))
@@ -153,7 +190,7 @@ void EncodeWebp(const TBitmap& bitmap, std::span<const TColor> pixelPalette,
   const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxNew());
   if (!mux) throw std::bad_alloc();
   for (const std::vector<TColor>& palette : framePalettes) {
-    Paint(frame, indices, width, height, palette, transparentIndex);
+    Paint(frame, indices, width, height, palette, transparentIndex, backdrop);
     WebPMemoryWriter coded;
     WebPMemoryWriterInit(&coded);
     const std::unique_ptr<WebPMemoryWriter, WriterDeleter> codedOwner(&coded);
@@ -186,3 +223,5 @@ void EncodeWebp(const TBitmap& bitmap, std::span<const TColor> pixelPalette,
   for (std::size_t at = 0; at < data.size; at += kPiece)
     sink({data.bytes + at, std::min(kPiece, data.size - at)});
 }
+
+}  // namespace

@@ -41,3 +41,11 @@ void EncodeWebp(const TBitmap& bitmap, std::span<const TColor> pixelPalette,
                 std::span<const std::vector<TColor>> framePalettes, int delayMs,
                 const TByteSink& sink, std::optional<int> transparentIndex,
                 int effort = kWebpDefaultEffort);
+
+// The same over a photo: the pixels of index backdropIndex show backdrop's
+// pixel at their place (of the bitmap's size), opaque, in every frame; the
+// others their frame's colour.
+void EncodeWebpOver(const TBitmap& bitmap, std::span<const TColor> pixelPalette,
+                    std::span<const std::vector<TColor>> framePalettes, int backdropIndex,
+                    const TBitmap& backdrop, int delayMs, const TByteSink& sink,
+                    int effort = kWebpDefaultEffort);

@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "app/render/OutputBudget.h"
+#include "app/render/PictureRecord.h"
+#include "app/render/PngEncoder.h"
 #include "app/render/RenderCommand.h"
 #include "app/render/RenderOptions.h"
 #include "drawing/DWarp.h"
+#include "drawing/DrawingKinds.h"
 #include "drawing/WarpLimits.h"
 #include "platform/BmpFile.h"
 #include "platform/FileWriter.h"
@@ -45,6 +48,12 @@ std::string Decision(const std::vector<std::string>& args) {
   } catch (const Exception& e) {
     return e.Message();
   }
+}
+
+// What a file's record of the options takes at most, for the value texts
+// given (or the defaults) and the warp's palette.
+long double RecordBytes(const std::vector<std::string>& texts = {"2", "2", "3", "3", "1.1"}) {
+  return RecordBytesAtMost(texts, kWarpPaletteSize);
 }
 
 TDrawingWork Work(const WarpParameters& p, int width, int height) {
@@ -230,7 +239,8 @@ TEST_F(OutputBudgetTest, ChosenColoursAreCounted) {
     std::sscanf(size, "%dx%d", &width, &height);
     const long double bytes = static_cast<long double>(fs::file_size(Path("a.png")));
     const TDrawingWork w = Work(WarpParameters{}, width, height);
-    EXPECT_GE(EstimateOutputCost(w, TPictureFormat::Png, width, height, 1, 33, false, true).bytes,
+    EXPECT_GE(EstimateOutputCost(w, TPictureFormat::Png, width, height, 1, 33, false, true).bytes +
+                  RecordBytes(),
               bytes);
     fs::remove(Path("a.png"));
   }
@@ -384,4 +394,48 @@ TEST(OutputBudget, APicturesMemoryCountsItsPixelsAndItsEncoder) {
   }
   // 23 to 29 bytes a pixel, measured.
   EXPECT_GE(EstimateOutputCost(work, TPictureFormat::Webp, 4096, 4096, 1, 33).memory, 29 * pixels);
+}
+
+// Over a photo the file is true colour: the bound on its bytes holds a
+// photo of noise, which nothing compresses, in every format it goes with;
+// a picture of 2^26 pixels is the largest over a photo.
+TEST_F(OutputBudgetTest, APhotosBytesAreCountedAtTheirWorst) {
+  std::uint64_t state = 12345;
+  TBitmap noise(97, 61);
+  for (int y = 0; y < noise.Height(); ++y)
+    for (int x = 0; x < noise.Width(); ++x) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      noise.ScanLine(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(state >> 40);
+    }
+  std::string photo;
+  EncodePngRgb(noise, [&](std::span<const std::uint8_t> bytes) {
+    photo.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  });
+  TempFolder::Write(Path("noise.png"), photo);
+  for (const char* size : {"1x1", "3x2", "97x61", "200x90"})
+    for (const char* name : {"a.png", "a.bmp", "a.webp", "a.svg", "b.webp"}) {
+      SCOPED_TRACE(std::string(size) + " " + name);
+      const int frames = std::string(name) == "b.webp" ? 2 : 1;
+      std::vector<std::string> args = {"--seed",          "3",  "--size",  size, "--over",
+                                       Path("noise.png"), "-o", Path(name)};
+      if (frames > 1) args.insert(args.end(), {"--frames", "2"});
+      ASSERT_EQ(Run(args), 0) << err_.str();
+      int width = 0, height = 0;
+      std::sscanf(size, "%dx%d", &width, &height);
+      const long double bytes = static_cast<long double>(fs::file_size(Path(name)));
+      const OutputCost cost = EstimateOutputCost(DrawingKinds().front()->DefaultWork(width, height),
+                                                 PictureFormatOf(name), width, height, frames,
+                                                 kWarpPaletteSize, false, false, true);
+      EXPECT_GE(cost.bytes + RecordBytes(), bytes);
+      // Not far beyond: the rings, which compress, cover part of the photo.
+      EXPECT_LE(cost.bytes, 8 * bytes + 1000);
+      fs::remove(Path(name));
+    }
+  const std::vector<std::string> over = {"--over", Path("noise.png"), "-o", Path("x.png")};
+  std::vector<std::string> last = over, first = over;
+  last.insert(last.end(), {"--size", "8192x8192"});
+  first.insert(first.end(), {"--size", "8192x8193"});
+  EXPECT_EQ(Decision(last), "");
+  EXPECT_EQ(Decision(first).rfind("a picture over a photo has at most 67108864 pixels", 0), 0u)
+      << Decision(first);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -238,7 +239,14 @@ TEST(RenderOptions, NegativeNumbersAreValueTextsWithEverySeparator) {
 namespace {
 
 // The options a man page names, as "-x" and "--name", escaped or not.
-std::set<std::string> OptionsNamed(const std::string& text) {
+std::set<std::string> OptionsNamed(const std::string& page) {
+  // A hyphen inside a name may be escaped too: "\-\-no\-metadata".
+  std::string text;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    const bool inner = i > 0 && std::isalnum(static_cast<unsigned char>(page[i - 1])) &&
+                       page.compare(i, 2, "\\-") == 0;
+    if (!inner) text += page[i];
+  }
   std::set<std::string> named;
   static const std::regex option(R"((^|[\s\[(|"']|\\f[BIRP])(\\?-)(\\?-)?([A-Za-z][A-Za-z0-9-]*))");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), option);

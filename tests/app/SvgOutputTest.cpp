@@ -330,10 +330,11 @@ TEST_F(SvgOutputTest, TheChosenColoursReplaceTheTypesByIndex) {
     chosen[SvgColor(WarpColors[i])] = SvgColor(colour);
     table += (i ? "," : "") + SvgColor(colour);
   }
-  ASSERT_EQ(Run({"--seed", "4", "-o", Path("own.svg")}), 0) << err_.str();
-  ASSERT_EQ(
-      Run({"--seed", "4", "--palette", table, "--background", "#102030", "-o", Path("chosen.svg")}),
-      0)
+  // Their records of the options differ otherwise (RenderRecordTest).
+  ASSERT_EQ(Run({"--seed", "4", "--no-metadata", "-o", Path("own.svg")}), 0) << err_.str();
+  ASSERT_EQ(Run({"--seed", "4", "--no-metadata", "--palette", table, "--background", "#102030",
+                 "-o", Path("chosen.svg")}),
+            0)
       << err_.str();
   const std::string own = TempFolder::Read(Path("own.svg"));
   std::string expected;

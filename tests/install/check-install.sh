@@ -143,8 +143,8 @@ for page in soramika-03 soramika-render; do
 done
 if [ -x "$root/bin/soramika-render" ] && [ -f "$root/share/man/man1/soramika-render.1.gz" ]; then
   text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$root/share/man/man1/soramika-render.1.gz" 2>/dev/null)
-  forms=$("$root/bin/soramika-render" --help | grep -oE '^  (-[A-Za-z], |    )--[a-z]+' |
-    grep -oE -- '-{1,2}[A-Za-z]+')
+  forms=$("$root/bin/soramika-render" --help | grep -oE '^  (-[A-Za-z], |    )--[a-z][a-z-]*' |
+    grep -oE -- '-{1,2}[A-Za-z][A-Za-z-]*')
   [ -n "$forms" ] || fail "soramika-render --help lists no options"
   for option in $forms; do
     grep -qE -- "(^ +|, )$option([ ,=]|$)" <<<"$text" ||
