@@ -20,13 +20,7 @@
 
 namespace {
 
-TPortableExtended Portable(long double x) {
-  std::uint64_t mantissa;
-  std::uint16_t signExponent;
-  std::memcpy(&mantissa, &x, 8);
-  std::memcpy(&signExponent, reinterpret_cast<const char*>(&x) + 8, 2);
-  return TPortableExtended::FromBits(signExponent, mantissa);
-}
+TPortableExtended Portable(long double x) { return PortableFromX87(x); }
 
 std::int64_t Ulps(long double native, TPortableExtended portable) {
   const TPortableExtended n = Portable(native);

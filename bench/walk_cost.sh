@@ -16,20 +16,9 @@ g++ "${flags[@]}" "${sources[@]}" -o "$out/x87"
 g++ "${flags[@]}" -DSORAMIKA_PORTABLE_EXTENDED=1 "${sources[@]}" -o "$out/portable"
 programs=("$out/x87" "$out/portable")
 if command -v em++ > /dev/null && command -v node > /dev/null; then
-  # A cache of our own over the installed emscripten's (read-only): its
-  # system root linked, the rest copied.
+  # A cache of our own over the installed emscripten's (read-only).
   cache=${EM_CACHE:-$out/cache}
-  if [ ! -e "$cache/sysroot_install.stamp" ]; then
-    installed=$(env -u EM_CACHE em-config CACHE)
-    mkdir -p "$cache"
-    for entry in "$installed"/*; do
-      if [ "$(basename "$entry")" = sysroot ]; then
-        ln -sfn "$entry" "$cache/sysroot"
-      else
-        cp -r "$entry" "$cache/"
-      fi
-    done
-  fi
+  "$root/scripts/em-cache.sh" "$cache"
   EM_CACHE=$cache NODE_PATH=${NODE_PATH:-/usr/share/nodejs} \
     em++ "${flags[@]}" "${sources[@]}" -o "$out/wasm.js"
   programs+=("wasm")

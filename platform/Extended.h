@@ -15,6 +15,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -46,6 +47,16 @@ inline constexpr int kMinExponent = -16445;
 inline constexpr int kExponentBias = 16446;
 inline constexpr std::uint16_t kAllOnesExponent = 0x7FFF;
 inline constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+
+// mantissa shifted right by shift (1 or more) bits, rounded to nearest,
+// halves to even.
+constexpr std::uint64_t ShiftRightRounded(std::uint64_t mantissa, int shift) {
+  if (shift > 64) return 0;  // below half of the last place kept
+  const std::uint64_t kept = shift == 64 ? 0 : mantissa >> shift;
+  const std::uint64_t rest = shift == 64 ? mantissa : mantissa & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  return rest > half || (rest == half && (kept & 1) != 0) ? kept + 1 : kept;
+}
 
 }  // namespace extended_detail
 
@@ -235,17 +246,10 @@ constexpr TPortableExtended::operator double() const {
   if (last <= exponent) {
     kept = mantissa_ << (exponent - last);
   } else {
-    const int shift = last - exponent;
-    if (shift <= 64) {
-      kept = shift == 64 ? 0 : mantissa_ >> shift;
-      const std::uint64_t rest =
-          shift == 64 ? mantissa_ : mantissa_ & ((std::uint64_t{1} << shift) - 1);
-      const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-      if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
-      if (kept >> 53 != 0) {
-        kept >>= 1;
-        ++last;
-      }
+    kept = extended_detail::ShiftRightRounded(mantissa_, last - exponent);
+    if (kept >> 53 != 0) {
+      kept >>= 1;
+      ++last;
     }
   }
   constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
@@ -270,15 +274,7 @@ constexpr std::int64_t TPortableExtended::RoundToInt64() const {
   const int exponent = Exponent();
   if (mantissa_ == 0) return 0;
   if (exponent >= 0) return kIndefinite;  // 2^63 or more; -2^63 is the indefinite value
-  const int shift = -exponent;
-  std::uint64_t kept = 0;
-  if (shift <= 64) {
-    kept = shift == 64 ? 0 : mantissa_ >> shift;
-    const std::uint64_t rest =
-        shift == 64 ? mantissa_ : mantissa_ & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
-  }
+  const std::uint64_t kept = extended_detail::ShiftRightRounded(mantissa_, -exponent);
   if (kept > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
     return kIndefinite;
   const auto value = static_cast<std::int64_t>(kept);
@@ -392,6 +388,18 @@ void PortableSinCos(TPortableExtended x, TPortableExtended& sine, TPortableExten
 // nullopt when it rounds beyond the largest finite value.
 std::optional<TPortableExtended> PortableDecimalToExtended(std::string_view digits,
                                                            std::int64_t position);
+
+#if defined(__x86_64__) || defined(__i386__)
+// The x87's own value, bit for bit (its layout is the portable type's), for
+// holding the two forms to each other.
+inline TPortableExtended PortableFromX87(long double x) {
+  std::uint64_t mantissa;
+  std::uint16_t signExponent;
+  std::memcpy(&mantissa, &x, 8);
+  std::memcpy(&signExponent, reinterpret_cast<const char*>(&x) + 8, 2);
+  return TPortableExtended::FromBits(signExponent, mantissa);
+}
+#endif
 
 // The extended format's bits of a constant.
 struct ExtendedBits {

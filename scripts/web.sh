@@ -15,10 +15,9 @@ jobs=${JOBS:-3}
 
 # emscripten's own JS tools find their modules here; its cache is the
 # system's prebuilt one, behind a folder of our own where the lock file can
-# be written by whoever builds.
+# be written by whoever builds (scripts/em-cache.sh).
 export NODE_PATH=/usr/share/nodejs
 export EM_CACHE=$out/em-cache
-system_cache=/usr/share/emscripten/cache
 
 need() {
   command -v "$1" >/dev/null || { echo "web.sh: $1 is missing; install the Debian package $2" >&2; exit 1; }
@@ -28,10 +27,7 @@ build() {
   "$root/scripts/deps.sh" web
   need em++ emscripten
   need node nodejs
-  mkdir -p "$EM_CACHE"
-  for entry in sysroot sysroot_install.stamp build; do
-    [ -e "$EM_CACHE/$entry" ] || ln -sfn "$system_cache/$entry" "$EM_CACHE/$entry"
-  done
+  "$root/scripts/em-cache.sh" "$EM_CACHE"
   if [ ! -f "$out/core/build.ninja" ]; then
     emcmake cmake -S . -B "$out/core" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DSORAMIKA_TESTS=OFF -DSORAMIKA_GUI=OFF -DSORAMIKA_WEB_SITE="$out/site" >/dev/null

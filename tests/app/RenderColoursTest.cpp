@@ -17,6 +17,7 @@
 #include "app/render/RenderCommand.h"
 #include "drawing/DWarp.h"
 #include "tests/app/PictureDecoders.h"
+#include "tests/app/RenderInMemory.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -97,15 +98,7 @@ class RenderColoursTest : public ::testing::Test {
   // Standard output is a file of no name, read back into out_.
   int Run(std::vector<std::string> args) {
     err_.str("");
-    const int output = ::memfd_create("standard output", MFD_CLOEXEC);
-    const int status = RunRender(args, out_, err_, false, output);
-    std::string bytes;
-    char chunk[65536];
-    for (ssize_t n, at = 0; (n = ::pread(output, chunk, sizeof chunk, at)) > 0; at += n)
-      bytes.append(chunk, static_cast<std::size_t>(n));
-    ::close(output);
-    stdout_ = bytes;
-    return status;
+    return RunRenderInMemory(args, out_, err_, false, stdout_);
   }
   std::string Path(const std::string& name) const { return folder_.Path(name); }
   std::string Read(const std::string& name) const { return TempFolder::Read(Path(name)); }

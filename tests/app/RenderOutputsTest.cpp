@@ -19,6 +19,7 @@
 #include "drawing/DWarp.h"
 #include "platform/FileWriter.h"
 #include "tests/app/PictureDecoders.h"
+#include "tests/app/RenderInMemory.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -31,13 +32,8 @@ class RenderOutputsTest : public ::testing::Test {
   int Run(std::vector<std::string> args, bool showProgress = false) {
     out_.str("");
     err_.str("");
-    const int output = ::memfd_create("standard output", MFD_CLOEXEC);
-    const int status = RunRender(args, out_, err_, showProgress, output);
     std::string bytes;
-    char chunk[65536];
-    for (ssize_t n, at = 0; (n = ::pread(output, chunk, sizeof chunk, at)) > 0; at += n)
-      bytes.append(chunk, static_cast<std::size_t>(n));
-    ::close(output);
+    const int status = RunRenderInMemory(args, out_, err_, showProgress, bytes);
     out_ << bytes;
     return status;
   }

@@ -27,6 +27,7 @@
 
 #include "app/render/RenderCommand.h"
 #include "tests/app/PictureDecoders.h"
+#include "tests/app/RenderInMemory.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -82,10 +83,9 @@ class RenderSavesTest : public ::testing::Test {
   int Run(const std::vector<std::string>& args) {
     out_.str("");
     err_.str("");
-    const int output = ::memfd_create("standard output", MFD_CLOEXEC);
-    const int status = RunRender(args, out_, err_, false, output);
-    out_ << ReadDescriptor(output);
-    ::close(output);
+    std::string bytes;
+    const int status = RunRenderInMemory(args, out_, err_, false, bytes);
+    out_ << bytes;
     return status;
   }
 
@@ -111,14 +111,6 @@ class RenderSavesTest : public ::testing::Test {
     std::string all;
     for (const std::string& part : parts) all += part == kPicture ? picture : part;
     return all;
-  }
-
-  static std::string ReadDescriptor(int fd) {
-    std::string bytes;
-    char chunk[65536];
-    for (ssize_t n, at = 0; (n = ::pread(fd, chunk, sizeof chunk, at)) > 0; at += n)
-      bytes.append(chunk, static_cast<std::size_t>(n));
-    return bytes;
   }
 
   // The built program, which the tests run as another user may not reach.

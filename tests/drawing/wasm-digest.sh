@@ -12,19 +12,8 @@ include=$4
 shift 4
 mkdir -p "$folder"
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-# A cache of our own over the installed emscripten's, which is read-only:
-# its system root linked, the rest copied.
-if [ ! -e "$folder/cache/sysroot_install.stamp" ]; then
-  installed=$(env -u EM_CACHE em-config CACHE)
-  mkdir -p "$folder/cache"
-  for entry in "$installed"/*; do
-    if [ "$(basename "$entry")" = sysroot ]; then
-      ln -sfn "$entry" "$folder/cache/sysroot"
-    else
-      cp -r "$entry" "$folder/cache/"
-    fi
-  done
-fi
+# A cache of our own over the installed emscripten's, which is read-only.
+"$(dirname "$0")/../../scripts/em-cache.sh" "$folder/cache"
 export EM_CACHE=$folder/cache
 em++ -std=c++20 -O2 -fexceptions -sALLOW_MEMORY_GROWTH=1 -Wall -Wextra -Werror -fno-math-errno \
   -I"$include" "$@" -o "$folder/warp_digest.js"

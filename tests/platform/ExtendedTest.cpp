@@ -23,13 +23,7 @@ namespace {
 
 using Limits = std::numeric_limits<long double>;
 
-TPortableExtended Portable(long double x) {
-  std::uint64_t mantissa;
-  std::uint16_t signExponent;
-  std::memcpy(&mantissa, &x, 8);
-  std::memcpy(&signExponent, reinterpret_cast<const char*>(&x) + 8, 2);
-  return TPortableExtended::FromBits(signExponent, mantissa);
-}
+TPortableExtended Portable(long double x) { return PortableFromX87(x); }
 
 long double Native(TPortableExtended x) {
   long double value = 0;
