@@ -188,32 +188,39 @@ std::vector<TColor> TPictureColours::Shown(std::span<const TColor> typeColours) 
   return out;
 }
 
-void TPictureColours::Recolour(TBitmap& bitmap) const {
-  const TPaletteIndex index(pixels_);
+namespace {
+
+// Each pixel of bitmap, an index into own, in its shown colour; where
+// backdrop is given, index 0 (the background) shows the backdrop's pixel.
+void RecolourRows(TBitmap& bitmap, std::span<const TColor> own, std::span<const TColor> shown,
+                  const TBitmap* backdrop) {
+  const TPaletteIndex index(own);
   std::vector<std::uint32_t> pixels;
-  for (const TColor c : shown_) pixels.push_back(TBitmap::ToPixel(c));
+  for (const TColor c : shown) pixels.push_back(TBitmap::ToPixel(c));
   std::vector<std::uint8_t> line(static_cast<std::size_t>(bitmap.Width()));
   for (int y = 0; y < bitmap.Height(); ++y) {
     std::uint32_t* row = bitmap.ScanLine(y);
     index.IndexRow({row, line.size()}, line.data());
-    for (std::size_t x = 0; x < line.size(); ++x) row[x] = pixels[line[x]];
+    if (backdrop == nullptr) {
+      for (std::size_t x = 0; x < line.size(); ++x) row[x] = pixels[line[x]];
+    } else {
+      const std::uint32_t* photo = backdrop->ScanLine(y);
+      for (std::size_t x = 0; x < line.size(); ++x)
+        row[x] = line[x] == 0 ? photo[x] : pixels[line[x]];
+    }
   }
+}
+
+}  // namespace
+
+void TPictureColours::Recolour(TBitmap& bitmap) const {
+  RecolourRows(bitmap, pixels_, shown_, nullptr);
 }
 
 void TPictureColours::Recolour(TBitmap& bitmap, const TBitmap& backdrop) const {
   if (backdrop.Width() != bitmap.Width() || backdrop.Height() != bitmap.Height())
     throw Exception("The photo has another size than the picture.");
-  const TPaletteIndex index(pixels_);
-  std::vector<std::uint32_t> pixels;
-  for (const TColor c : shown_) pixels.push_back(TBitmap::ToPixel(c));
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(bitmap.Width()));
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    std::uint32_t* row = bitmap.ScanLine(y);
-    const std::uint32_t* photo = backdrop.ScanLine(y);
-    index.IndexRow({row, line.size()}, line.data());
-    for (std::size_t x = 0; x < line.size(); ++x)
-      row[x] = line[x] == 0 ? photo[x] : pixels[line[x]];
-  }
+  RecolourRows(bitmap, pixels_, shown_, &backdrop);
 }
 
 TColor TPictureColours::Shown(TColor typeColour) const {
