@@ -20,16 +20,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 command -v taskset >/dev/null || { echo "taskset (util-linux) is missing" >&2; exit 1; }
 
-seconds() {  # the wall time of one command, in seconds
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" >/dev/null
-  t1=$(date +%s.%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f\n", b - a}'
-}
-summary() {  # best and median of the numbers on standard input
-  sort -g | awk '{v[NR] = $1} END {printf "best %.3f s  median %.3f s", v[1], v[int((NR + 1) / 2)]}'
-}
+# shellcheck source=bench/timing.sh
+. "$(dirname "$0")/timing.sh"
 batch() {  # RENDERER FOLDER [taskset ...]: one batch into a fresh folder
   local renderer=$1 folder=$2
   shift 2

@@ -21,16 +21,8 @@ trap 'rm -rf "$tmp"' EXIT
 convert=${CONVERT:-convert}
 command -v "$convert" >/dev/null || { echo "$convert (imagemagick) is missing" >&2; exit 1; }
 
-seconds() {  # the wall time of one command, in seconds
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" >/dev/null
-  t1=$(date +%s.%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f\n", b - a}'
-}
-summary() {  # best and median of the numbers on standard input
-  sort -g | awk '{v[NR] = $1} END {printf "best %.3f s  median %.3f s", v[1], v[int((NR + 1) / 2)]}'
-}
+# shellcheck source=bench/timing.sh
+. "$(dirname "$0")/timing.sh"
 
 "$render" --seed 1 --size "$size" -o "$tmp/same.bmp"
 : >"$tmp/ours" >"$tmp/theirs" >"$tmp/other"
