@@ -44,7 +44,7 @@ build() {
   # replaces what an installed page keeps.
   version=$(cd "$out/site" && find . -type f ! -name sw.js -print0 | sort -z | xargs -0 sha256sum | sha256sum | cut -c1-16)
   sed "s/@VERSION@/$version/" web/site/sw.js >"$out/site/sw.js"
-  cp web/soramika-render.mjs web/serve.mjs "$out/"
+  cp web/soramika-render.mjs web/file-writer.mjs web/serve.mjs "$out/"
   echo "web.sh: the site is in $out/site, the twin is $out/soramika-render.mjs"
 }
 

@@ -5,10 +5,12 @@
 // other option is a usage error. node soramika-render.mjs [--seed N]
 // [--size WxH] [-o FILE] [TEXT0 .. TEXT4]
 import fs from 'node:fs';
+import tty from 'node:tty';
 import { fileURLToPath } from 'node:url';
 import SoramikaCore from './site/soramika-core.mjs';
 import { parseSeed, randomSeed } from './site/address.mjs';
 import { encodePng } from './site/png.mjs';
+import { openSave, roomProblem } from './file-writer.mjs';
 
 const USAGE = 'Usage: soramika-render [OPTION]... [-o FILE] [TEXT0 TEXT1 TEXT2 TEXT3 TEXT4]\n';
 // Either side of --size, and the most pixels of a picture.
@@ -77,58 +79,37 @@ function parse(args, o) {
 
 // The seconds the renderer counts for encoding and writing a picture at
 // width x height after its drawing's work (runs along the rows from its
-// spans), as BMP or PNG of paletteSize colours; a picture may take at most
-// twice the default values' time, and at least 2 seconds.
+// spans), as BMP or PNG of paletteSize colours, and the file's bytes at
+// most: {seconds, bytes}. A picture may take at most twice the default
+// values' time, and at least 2 seconds.
 const WRITE_SECONDS_PER_BYTE = 20e-9;
-function outputSeconds(seconds, spans, png, width, height, paletteSize) {
+function outputCost(seconds, spans, png, width, height, paletteSize) {
   const pixels = width * height;
   if (!png) {
     const bytes = 54 + Math.ceil((3 * width) / 4) * 4 * height;
-    return seconds + bytes * 6e-9 + bytes * WRITE_SECONDS_PER_BYTE;
+    return { seconds: seconds + bytes * 6e-9 + bytes * WRITE_SECONDS_PER_BYTE, bytes };
   }
   const runs = Math.min(pixels, height + 2 * spans);
   const stored = (pixels + height) * (1 + 5 / 16384) + 6;
   const data = Math.min(stored, 0.016 * pixels + 0.65 * runs);
   const bytes = 8 + 25 + 12 + 12 + 3 * paletteSize + data * (1 + 12 / 8192) + 12;
-  return seconds + pixels * (8e-9 + 20e-9) + runs * 110e-9 + bytes * WRITE_SECONDS_PER_BYTE;
+  return { seconds: seconds + pixels * (8e-9 + 20e-9) + runs * 110e-9 + bytes * WRITE_SECONDS_PER_BYTE, bytes };
 }
 
-// The problem with drawing texts into the picture o names, or ''.
-function checkBudget(core, kind, texts, o, png) {
+// The problem with drawing texts into the picture o names, or '': too slow,
+// or more bytes than the disk has free where the file goes.
+function checkBudget(core, kind, texts, o, png, toStdout) {
   const work = core.estimate(0, texts, o.width, o.height);
   if (!work.ok) return work.message;
   const size = [png, o.width, o.height, kind.palette.length];
-  const most = Math.max(2, 2 * outputSeconds(work.defaultSeconds, work.defaultSpans, ...size));
-  return outputSeconds(work.seconds, work.spans, ...size) <= most ? '' : work.tooSlow;
-}
-
-// The C library's words for the reasons a file cannot be created.
-const REASONS = {
-  EACCES: 'Permission denied',
-  EEXIST: 'File exists',
-  EISDIR: 'Is a directory',
-  ELOOP: 'Too many levels of symbolic links',
-  ENAMETOOLONG: 'File name too long',
-  ENOENT: 'No such file or directory',
-  ENOSPC: 'No space left on device',
-  ENOTDIR: 'Not a directory',
-  EPERM: 'Operation not permitted',
-  EROFS: 'Read-only file system',
-};
-
-// All of bytes to descriptor fd, also a pipe that takes them a part at a time.
-function writeAll(fd, bytes) {
-  for (let at = 0; at < bytes.length; ) {
-    try {
-      at += fs.writeSync(fd, bytes, at);
-    } catch (error) {
-      if (error.code !== 'EAGAIN') throw error;
-    }
-  }
+  const most = Math.max(2, 2 * outputCost(work.defaultSeconds, work.defaultSpans, ...size).seconds);
+  const cost = outputCost(work.seconds, work.spans, ...size);
+  if (!(cost.seconds <= most)) return work.tooSlow;
+  return toStdout ? '' : roomProblem(o.output, cost.bytes);
 }
 
 // Runs the command line; returns the exit status.
-export async function run(args, { stdout = process.stdout, stderr = process.stderr } = {}) {
+export async function run(args, { stderr = process.stderr } = {}) {
   const o = { output: 'warp.bmp', seed: undefined, width: 640, height: 400, texts: [] };
   const problem = parse(args, o);
   if (problem) {
@@ -136,7 +117,9 @@ export async function run(args, { stdout = process.stdout, stderr = process.stde
     return 2;
   }
   const toStdout = o.output === '-';
-  if (toStdout && stdout.isTTY) {
+  // Asked of the descriptor itself: a pipe taken up as process.stdout would
+  // be made non-blocking for every process sharing it.
+  if (toStdout && tty.isatty(1)) {
     stderr.write(
       'soramika-render: the picture is not written to a terminal; redirect standard output or give -f\n',
     );
@@ -147,22 +130,29 @@ export async function run(args, { stdout = process.stdout, stderr = process.stde
   const [kind] = core.kinds();
   const texts = o.texts.length ? o.texts : kind.defaults;
   const png = !toStdout && /\.png$/i.test(o.output);
-  const refused = checkBudget(core, kind, texts, o, png);
-  const drawn = refused
-    ? { ok: false, message: refused }
-    : core.draw(0, texts, o.seed ?? randomSeed(), o.width, o.height, undefined);
-  if (!drawn.ok) {
-    stderr.write(`soramika-render: ${drawn.message}\n`);
+  const refused = checkBudget(core, kind, texts, o, png, toStdout);
+  const fail = (message) => {
+    stderr.write(`soramika-render: ${message}\n`);
     return 1;
-  }
-  const bytes = png ? await encodePng(drawn.indices, kind.palette, o.width, o.height) : core.bmp();
+  };
+  if (refused) return fail(refused);
+  // Opened before the drawing, as the renderer does: a name that cannot be
+  // saved to is refused before any work.
+  let save;
   try {
-    if (toStdout) writeAll(1, bytes);
-    else fs.writeFileSync(o.output, bytes);
+    save = await openSave(o.output, toStdout ? 1 : -1);
   } catch (error) {
-    const reason = REASONS[error.code] ?? error.message;
-    stderr.write(`soramika-render: ファイル ${o.output} を作成できません (${reason}).\n`);
-    return 1;
+    return fail(error.message);
+  }
+  try {
+    const drawn = core.draw(0, texts, o.seed ?? randomSeed(), o.width, o.height, undefined);
+    if (!drawn.ok) return fail(drawn.message);
+    save.write(png ? await encodePng(drawn.indices, kind.palette, o.width, o.height) : core.bmp());
+    await save.commit();
+  } catch (error) {
+    return fail(error.message);
+  } finally {
+    save.drop();
   }
   return 0;
 }
