@@ -17,34 +17,77 @@ const TYPES = {
   '.svg': 'image/svg+xml',
 };
 
-const site = path.resolve(process.argv[2] ?? '.');
+const site = fs.realpathSync(path.resolve(process.argv[2] ?? '.'));
 const port = Number(process.argv[3] ?? 8000);
 
-const server = http.createServer((request, response) => {
+function answer(response, status, text, headers = {}) {
+  response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', ...headers }).end(`${text}\n`);
+}
+
+// The file of the site that a request's target names, or the status that
+// refuses it: 400 for a target that is no path (broken escapes, a NUL,
+// "*"), 404 for one outside the site or of a type it does not serve. An
+// absolute-form target ("http://host/page") names its path.
+function fileOf(target) {
+  if (!target.startsWith('/') && !/^https?:\/\//i.test(target)) return 400;
   let name;
   try {
-    name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    name = decodeURIComponent(new URL(target, 'http://127.0.0.1').pathname);
   } catch {
-    name = '';
+    return 400;
   }
+  if (name.includes('\0')) return 400;
   if (name.endsWith('/')) name += 'index.html';
   const file = path.join(site, path.normalize(name));
-  const type = TYPES[path.extname(file)];
-  if (!file.startsWith(site + path.sep) || !type || !['GET', 'HEAD'].includes(request.method)) {
-    response.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('not found\n');
+  if (!file.startsWith(site + path.sep) || !TYPES[path.extname(file)]) return 404;
+  return file;
+}
+
+// Whatever goes wrong with one request ends it alone.
+function serveRequest(request, response) {
+  try {
+    serveFile(request, response);
+  } catch (error) {
+    console.error(`serve.mjs: a ${request.method} request failed (${error.code ?? error.name})`);
+    if (!response.headersSent) answer(response, 500, 'internal error');
+    else response.destroy();
+  }
+}
+
+function serveFile(request, response) {
+  if (!['GET', 'HEAD'].includes(request.method)) {
+    answer(response, 405, 'method not allowed', { Allow: 'GET, HEAD' });
     return;
   }
-  fs.readFile(file, (error, bytes) => {
-    if (error) {
-      response.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('not found\n');
+  const file = fileOf(request.url);
+  if (typeof file === 'number') {
+    answer(response, file, file === 400 ? 'bad request' : 'not found');
+    return;
+  }
+  // Through links too, only what lies in the site.
+  fs.realpath(file, (linkError, real) => {
+    if (linkError || !real.startsWith(site + path.sep)) {
+      answer(response, 404, 'not found');
       return;
     }
-    // Always asked again, so that a new build reaches the page and its
-    // service worker.
-    response.writeHead(200, { 'Content-Type': type, 'Content-Length': bytes.length, 'Cache-Control': 'no-cache' });
-    response.end(request.method === 'HEAD' ? undefined : bytes);
+    fs.readFile(real, (error, bytes) => {
+      if (error) {
+        answer(response, 404, 'not found');
+        return;
+      }
+      // Always asked again, so that a new build reaches the page and its
+      // service worker.
+      response.writeHead(200, {
+        'Content-Type': TYPES[path.extname(file)],
+        'Content-Length': bytes.length,
+        'Cache-Control': 'no-cache',
+      });
+      response.end(request.method === 'HEAD' ? undefined : bytes);
+    });
   });
-});
+}
+
+const server = http.createServer(serveRequest);
 
 server.on('error', (error) => {
   // A port that another program holds: any free one instead.
