@@ -89,6 +89,24 @@ const cases = [
     expect: 0,
   },
   { name: 'a FIFO without a reader', script: 'mkfifo fifo; r $A -o fifo', expect: 1 },
+  {
+    name: 'a socket with a listener',
+    script:
+      `"${process.execPath}" -e "const s = require('net').createServer((c) => { ` +
+      `c.pipe(require('fs').createWriteStream('got')); c.on('end', () => s.close()); }).listen('sock')" & ` +
+      'until [ -S sock ]; do sleep 0.01; done; r $A -o sock; wait',
+    expect: 0,
+  },
+  {
+    name: 'a socket nobody listens on',
+    script: `"${process.execPath}" -e "require('net').createServer().listen('sock', () => process.exit())"; r $A -o sock`,
+    expect: 1,
+  },
+  {
+    name: 'a link to a link in another folder',
+    script: 'mkdir sub; printf old > sub/real.bmp; ln -s real.bmp sub/inner; ln -s sub/inner outer; r $A -o outer',
+    expect: 0,
+  },
   { name: 'a missing folder', script: 'r $A -o no/such/x.bmp', expect: 1 },
   { name: 'a name that is a folder', script: 'mkdir d; r $A -o d', expect: 1 },
   {
@@ -205,6 +223,40 @@ test('saves: SIGTERM while a temporary is written leaves the whole picture', asy
       assert.equal(fs.statSync(path.join(dir, 'big.bmp')).size, 54 + 4000 * 4000 * 3);
     }
   } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// A save that waits for a reader that never reads ends at once by SIGINT.
+test('saves: SIGINT while a FIFO\'s reader sleeps ends the twin', async () => {
+  const dir = tempDir('save-stall');
+  const { spawn } = await import('node:child_process');
+  const reader = spawn('/bin/bash', ['-c', 'mkfifo fifo && exec sleep 60 < fifo'], { cwd: dir, stdio: 'ignore' });
+  try {
+    while (!fs.existsSync(path.join(dir, 'fifo'))) await new Promise((r) => setTimeout(r, 10));
+    const child = spawn(process.execPath, [twin, '--seed', '3', '-o', 'fifo'], { cwd: dir, stdio: ['ignore', 'ignore', 'pipe'] });
+    let err = '';
+    child.stderr.on('data', (data) => (err += data));
+    const ended = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+    // Once it has the FIFO open, the picture soon fills its buffer.
+    const opened = () =>
+      fs.readdirSync(`/proc/${child.pid}/fd`).some((fd) => {
+        try {
+          return fs.readlinkSync(`/proc/${child.pid}/fd/${fd}`) === path.join(dir, 'fifo');
+        } catch {
+          return false;
+        }
+      });
+    const started = Date.now();
+    while (child.exitCode === null && !opened() && Date.now() - started < 30000) await new Promise((r) => setTimeout(r, 10));
+    await new Promise((r) => setTimeout(r, 500));
+    const asked = Date.now();
+    child.kill('SIGINT');
+    assert.deepEqual(await ended, { code: null, signal: 'SIGINT' }, err);
+    assert.ok(Date.now() - asked < 5000);
+    assert.deepEqual(fs.readdirSync(dir), ['fifo']);
+  } finally {
+    reader.kill();
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
