@@ -188,8 +188,9 @@ function defaultMode() {
 export async function openSave(name, fd = -1) {
   const save = new FileSave(name);
   try {
-    if (fd >= 0) save.openDescriptor(fd);
-    else save.open();
+    // Held while a replacement's temporary is tried, which is made and
+    // removed again here.
+    await withStopSignalsHeld(() => (fd >= 0 ? save.openDescriptor(fd) : save.open()));
     if (save.socket) await save.connect();
   } catch (error) {
     save.drop();
