@@ -377,8 +377,8 @@ class FileSave {
     this.staged = 0;
   }
 
-  // Adds bytes: a stream or descriptor gets them at once, a temporary or a
-  // rewrite's tail as they come.
+  // Adds bytes: a stream, descriptor or rewrite's tail gets them at once, a
+  // temporary in commit(). A failure drops the save.
   write(bytes) {
     try {
       if (this.socketError) throw this.socketError;
@@ -389,7 +389,8 @@ class FileSave {
         this.staged += bytes.length;
       } else writeAll(this.fd, bytes);
     } catch (error) {
-      throw new SaveError('write', this.name, codeOf(error));
+      this.drop();
+      throw error instanceof SaveError ? error : new SaveError('write', this.name, codeOf(error));
     }
   }
 

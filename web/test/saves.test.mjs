@@ -181,16 +181,25 @@ test('saves: a disk that fills up leaves the old file whole and no temporary', {
   fs.mkdirSync(full);
   try {
     assert.equal(spawnSync('mount', ['-t', 'tmpfs', '-o', 'size=1m', 'tmpfs', full]).status, 0);
+    // A replacement, a new name, and a file of two names rewritten in place.
     const old = Buffer.alloc(300000, 'o');
-    for (const name of ['old.bin', 'new.bin']) {
-      if (name === 'old.bin') fs.writeFileSync(path.join(full, name), old);
-      const save = await openSave(path.join(full, name));
-      save.write(Buffer.alloc(900000, 'n'));
-      await assert.rejects(save.commit(), {
-        message: 'ストリームへの書き込みエラー (No space left on device).',
-      });
-      assert.deepEqual(fs.readdirSync(full), ['old.bin']);
+    fs.writeFileSync(path.join(full, 'old.bin'), old);
+    fs.writeFileSync(path.join(full, 'a.bin'), old.subarray(0, 1000));
+    fs.linkSync(path.join(full, 'a.bin'), path.join(full, 'b.bin'));
+    for (const name of ['old.bin', 'new.bin', 'b.bin']) {
+      const bytes = Buffer.alloc(900000, 'n');
+      await assert.rejects(
+        async () => {
+          const save = await openSave(path.join(full, name));
+          save.write(bytes);
+          await save.commit();
+        },
+        { message: 'ストリームへの書き込みエラー (No space left on device).' },
+        name,
+      );
+      assert.deepEqual(fs.readdirSync(full).sort(), ['a.bin', 'b.bin', 'old.bin']);
       assert.ok(fs.readFileSync(path.join(full, 'old.bin')).equals(old));
+      assert.ok(fs.readFileSync(path.join(full, 'a.bin')).equals(old.subarray(0, 1000)));
     }
   } finally {
     spawnSync('umount', ['-l', full]);
