@@ -67,6 +67,11 @@ const cases = [
   { name: 'a dangling link', script: 'ln -s made.bmp dangling; r $A -o dangling', expect: 0 },
   { name: 'a dangling link into a missing folder', script: 'ln -s no/made.bmp dangling; r $A -o dangling', expect: 1 },
   { name: 'a loop of links', script: 'ln -s a b; ln -s b a; r $A -o a', expect: 1 },
+  ...[40, 41].map((n) => ({
+    name: `a chain of ${n} links`,
+    script: `printf old > l0; for i in $(seq 1 ${n}); do ln -s l$((i - 1)) l$i; done; r $A -o l${n}`,
+    expect: n === 40 ? 0 : 1,
+  })),
   { name: 'a file with two links', script: 'printf old > a.bmp; ln a.bmp b.bmp; r $A -o b.bmp', expect: 0 },
   { name: '>> through /dev/stdout', script: 'printf old > log; r $A -o /dev/stdout >> log', expect: 0 },
   { name: '>> through -', script: 'printf old > log; r $A -o - >> log', expect: 0 },
