@@ -188,9 +188,9 @@ function defaultMode() {
 export async function openSave(name, fd = -1) {
   const save = new FileSave(name);
   try {
-    // Held while a replacement's temporary is tried, which is made and
-    // removed again here.
-    await withStopSignalsHeld(() => (fd >= 0 ? save.openDescriptor(fd) : save.open()));
+    if (fd >= 0) save.openDescriptor(fd);
+    else save.open();
+    if (save.way === 'replace') await withStopSignalsHeld(() => save.probe());
     if (save.socket) await save.connect();
   } catch (error) {
     save.drop();
@@ -273,7 +273,7 @@ class FileSave {
       return;
     }
     if (!target.exists) {
-      this.tryTemporary({ mode: defaultMode() });
+      this.owner = { mode: defaultMode() };
       return;
     }
     if (st.isDirectory()) this.fail('EISDIR');
@@ -286,11 +286,8 @@ class FileSave {
       // Opened for writing, as the rename replaces it: an append-only or
       // immutable file refuses here.
       fs.closeSync(fs.openSync(this.path, O_WRONLY | O_NOCTTY | O_NONBLOCK));
-      try {
-        if (this.tryTemporary({ mode: st.mode & 0o7777, uid: st.uid, gid: st.gid })) return;
-      } catch (error) {
-        if (error.code !== 'EACCES' && error.code !== 'EPERM') throw error;
-      }
+      this.owner = { mode: st.mode & 0o7777, uid: st.uid, gid: st.gid };
+      return;
     }
     this.openRewrite();
   }
@@ -302,30 +299,30 @@ class FileSave {
     this.own = true;
   }
 
-  // Whether a temporary can be made in the target's folder and given owner
-  // (the old file's uid and gid, where there is one) and mode; it is made
-  // again and written in commit(), so that a process killed while drawing
-  // leaves none. False where the owner cannot be given.
-  tryTemporary(owner) {
-    this.way = 'replace';
-    this.owner = owner;
+  // Tries a temporary in the target's folder with the owner (the old
+  // file's uid and gid, where there is one) and mode, and removes it again:
+  // it is made once more and written in commit(), so that a process killed
+  // while drawing leaves none. An old file whose owner cannot be given, or
+  // in a folder we may not write, is rewritten in place instead.
+  probe() {
     try {
       this.openTemporary();
-      return true;
-    } catch (error) {
-      if (error.code === 'EPERM' && owner.uid !== undefined) return false;
-      throw error;
-    } finally {
       this.discard();
+    } catch (error) {
+      this.discard();
+      if (this.owner.uid === undefined || (error.code !== 'EACCES' && error.code !== 'EPERM')) throw error;
+      this.openRewrite();
     }
   }
 
   // The temporary ".NAME.XXXXXX" in the target's folder, with the owner and
   // mode; fchown before fchmod, as it clears the set-user and set-group bits.
   openTemporary() {
-    const keep = NAME_MAX - 8;
+    // The base name cut so that the temporary's stays within NAME_MAX bytes.
+    let base = baseOf(this.path);
+    while (Buffer.byteLength(base) > NAME_MAX - 8) base = [...base].slice(0, -1).join('');
     for (let attempt = 0; this.fd < 0; attempt++) {
-      const candidate = `.${baseOf(this.path).slice(0, keep)}.${uniqueSuffix()}`;
+      const candidate = `.${base}.${uniqueSuffix()}`;
       const named = `${folderOf(this.path)}/${candidate}`;
       try {
         this.fd = fs.openSync(named, O_CREAT | O_EXCL | O_WRONLY, 0o600);

@@ -63,6 +63,7 @@ function mountsUnder(dir) {
 const cases = [
   { name: 'a new name', script: 'r $A -o new.bmp', expect: 0 },
   { name: 'an existing file keeps its mode', script: 'printf old > old.bmp; chmod 604 old.bmp; r $A -o old.bmp', expect: 0 },
+  { name: 'a name of 253 bytes', script: `printf old > ${'ア'.repeat(83)}.bmp; r $A -o ${'ア'.repeat(83)}.bmp`, expect: 0 },
   { name: 'a symbolic link', script: 'printf old > real.bmp; ln -s real.bmp link.bmp; r $A -o link.bmp', expect: 0 },
   { name: 'a dangling link', script: 'ln -s made.bmp dangling; r $A -o dangling', expect: 0 },
   { name: 'a dangling link into a missing folder', script: 'ln -s no/made.bmp dangling; r $A -o dangling', expect: 1 },
