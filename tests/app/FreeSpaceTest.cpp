@@ -57,8 +57,9 @@ TEST(OutputBudgetFreeSpace, APictureFitsTheSpaceOfWhoeverSavesIt) {
   const TempFolder folder("soramika-space");
   const std::vector<std::string> names = {folder.Path("out.bmp")};
   RenderOptions options;
+  const std::vector<std::string> args = {"--seed", "1", "-o", names[0]};
   std::vector<std::string> parsed;
-  ASSERT_EQ(ParseRenderOptions({"--seed", "1", "-o", names[0]}, options, parsed), "");
+  ASSERT_EQ(ParseRenderOptions(args, options, parsed), "");
   ASSERT_EQ(parsed, names);
   Draw_Warp_Object warp(0);
   TStringGrid grid(2, 5);
