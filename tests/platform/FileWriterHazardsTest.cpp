@@ -102,8 +102,11 @@ TEST_F(FileWriterHazardsTest, ALinkAtTheTemporarysNameIsLeftAlone) {
         fs::create_symlink(to, Path(".out.bmp.AAAAAA"));
         int tried = 0;
         {
-          const TScopedSaveCalls calls(TSaveCalls{
-              {}, {}, named, {}, [&] { return tried++ == 0 ? "AAAAAA" : "BBBBB" + std::to_string(tried); }});
+          const TScopedSaveCalls calls(TSaveCalls{{}, {}, named, {}, [&] {
+                                                    return tried++ == 0
+                                                               ? "AAAAAA"
+                                                               : "BBBBB" + std::to_string(tried);
+                                                  }});
           WriteFile(Path("out.bmp"), Bytes(kNew));
         }
         EXPECT_EQ(TempFolder::Read(Path("victim")), kOld);
@@ -112,7 +115,8 @@ TEST_F(FileWriterHazardsTest, ALinkAtTheTemporarysNameIsLeftAlone) {
         EXPECT_EQ(fs::read_symlink(Path(".out.bmp.AAAAAA")).string(), to);
         EXPECT_TRUE(TempFolder::Read(Path("out.bmp")) == kNew);
         EXPECT_FALSE(fs::is_symlink(Path("out.bmp")));
-        EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{".out.bmp.AAAAAA", "out.bmp", "victim"}));
+        EXPECT_EQ(folder_.Entries(),
+                  (std::vector<std::string>{".out.bmp.AAAAAA", "out.bmp", "victim"}));
       }
 }
 
@@ -156,12 +160,14 @@ TEST_F(FileWriterHazardsTest, AFlushFailingInTheSecondOfTwoReplacesKeepsBothOld)
 // with SIGPIPE neither pending nor left blocked.
 TEST_F(FileWriterHazardsTest, APipeWithoutItsReaderIsAWriteErrorForADescriptor) {
   const std::vector<std::pair<const char*, std::function<void(int fd)>>> ways = {
-      {"by number", [](int fd) {
+      {"by number",
+       [](int fd) {
          TFileSave save(fd, "-");
          save.Write(Bytes(kNew));
          save.Commit();
        }},
-      {"/proc/self/fd/N", [](int fd) { WriteFile("/proc/self/fd/" + std::to_string(fd), Bytes(kNew)); }},
+      {"/proc/self/fd/N",
+       [](int fd) { WriteFile("/proc/self/fd/" + std::to_string(fd), Bytes(kNew)); }},
       {"/dev/fd/N", [](int fd) { WriteFile("/dev/fd/" + std::to_string(fd), Bytes(kNew)); }},
   };
   for (const auto& [what, save] : ways) {
@@ -181,7 +187,9 @@ TEST_F(FileWriterHazardsTest, APipeWithoutItsReaderIsAWriteErrorForADescriptor) 
 TEST_F(FileWriterHazardsTest, AReadOnlyDescriptorIsRefusedAtOnce) {
   for (const int flags : {O_RDONLY, O_WRONLY, O_RDWR})
     for (const bool byNumber : {true, false}) {
-      SCOPED_TRACE(std::string(flags == O_RDONLY ? "O_RDONLY" : flags == O_WRONLY ? "O_WRONLY" : "O_RDWR") +
+      SCOPED_TRACE(std::string(flags == O_RDONLY   ? "O_RDONLY"
+                               : flags == O_WRONLY ? "O_WRONLY"
+                                                   : "O_RDWR") +
                    (byNumber ? " by number" : " by name"));
       TempFolder::Write(Path("file"), kOld);
       const int fd = ::open(Path("file").c_str(), flags);
@@ -218,10 +226,11 @@ TEST_F(FileWriterHazardsTest, AFileSystemWithoutAttributesStillReplaces) {
     fs::permissions(Path("old.bmp"), fs::perms(0604));
     const ino_t before = Inode("old.bmp");
     {
-      const TScopedSaveCalls calls(TSaveCalls{{}, {}, false, {}, {}, [error](int, char*, std::size_t) -> ssize_t {
-                                                errno = error;
-                                                return -1;
-                                              }});
+      const TScopedSaveCalls calls(
+          TSaveCalls{{}, {}, false, {}, {}, [error](int, char*, std::size_t) -> ssize_t {
+                       errno = error;
+                       return -1;
+                     }});
       TFileSave save(Path("old.bmp"));
       EXPECT_EQ(save.Way(), error == ENOTSUP ? TSaveWay::Replace : TSaveWay::Rewrite);
       save.Write(Bytes(kNew));
@@ -258,5 +267,60 @@ TEST_F(FileWriterHazardsTest, AnUnreadableFileWithTwoNamesIsRewritten) {
     EXPECT_TRUE(TempFolder::Read(Path("a.bmp")) == kNew);
     EXPECT_TRUE(TempFolder::Read(Path("b.bmp")) == kNew);
     EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+  }
+}
+
+namespace {
+
+volatile sig_atomic_t g_stopped = 0;
+void NoteStop(int) { g_stopped = 1; }
+
+}  // namespace
+
+// A stop signal that comes while several saves are put in place waits until
+// the last of them is: here it comes while a rewrite in place is flushed,
+// before the other save's rename.
+TEST_F(FileWriterHazardsTest, AStopSignalWaitsUntilTheLastSaveIsInPlace) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    Clear();
+    TempFolder::Write(Path("replaced.bmp"), kOld);
+    TempFolder::Write(Path("linked.bmp"), kOld);
+    fs::create_hard_link(Path("linked.bmp"), Path("other.bmp"));
+    struct stat linked {};
+    ASSERT_EQ(::stat(Path("linked.bmp").c_str(), &linked), 0);
+    struct sigaction note {
+    }, previous{};
+    note.sa_handler = NoteStop;
+    sigemptyset(&note.sa_mask);
+    ASSERT_EQ(::sigaction(signal, &note, &previous), 0);
+    g_stopped = 0;
+    bool raised = false, heldThen = false;
+    {
+      const TScopedSaveCalls calls(TSaveCalls{{}, {}, false, [&](int fd) {
+                                                struct stat st {};
+                                                if (::fstat(fd, &st) == 0 &&
+                                                    st.st_ino == linked.st_ino && !raised) {
+                                                  raised = true;
+                                                  ::raise(signal);
+                                                  heldThen = g_stopped == 0;
+                                                }
+                                                return ::fsync(fd);
+                                              }});
+      TFileSave rewrite(Path("linked.bmp")), replace(Path("replaced.bmp"));
+      ASSERT_EQ(rewrite.Way(), TSaveWay::Rewrite);
+      ASSERT_EQ(replace.Way(), TSaveWay::Replace);
+      rewrite.Write(Bytes(kNew));
+      replace.Write(Bytes(kNew));
+      TFileSave* saves[] = {&rewrite, &replace};
+      CommitSaves(saves);
+    }
+    const bool stoppedAfter = g_stopped == 1;
+    ::sigaction(signal, &previous, nullptr);
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(heldThen);
+    EXPECT_TRUE(stoppedAfter);
+    EXPECT_TRUE(TempFolder::Read(Path("replaced.bmp")) == kNew);
+    EXPECT_TRUE(TempFolder::Read(Path("other.bmp")) == kNew);
   }
 }
