@@ -30,6 +30,11 @@ constexpr long kProcMagic = 0x9fa0;
 
 TSaveCalls g_calls;
 
+ssize_t ListAttributes(int fd, char* list, std::size_t size) {
+  return g_calls.listAttributes ? g_calls.listAttributes(fd, list, size)
+                                : ::flistxattr(fd, list, size);
+}
+
 ssize_t WriteSome(int fd, const void* data, std::size_t size) {
   return g_calls.write ? g_calls.write(fd, data, size) : ::write(fd, data, size);
 }
@@ -69,6 +74,7 @@ std::string BaseOf(const std::string& path) {
 
 // Six characters that differ from call to call.
 std::string UniqueSuffix() {
+  if (g_calls.temporarySuffix) return g_calls.temporarySuffix();
   static std::atomic<std::uint64_t> counter{0};
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
@@ -218,10 +224,10 @@ std::string IdentityOf(const struct stat& st) {
 // where one cannot be read or set. A file system without attributes has
 // none to give.
 bool CopyAttributes(int from, int to) {
-  ssize_t size = ::flistxattr(from, nullptr, 0);
+  ssize_t size = ListAttributes(from, nullptr, 0);
   if (size < 0) return errno == ENOTSUP;
   std::vector<char> names(static_cast<std::size_t>(size) + 1);
-  size = ::flistxattr(from, names.data(), names.size() - 1);
+  size = ListAttributes(from, names.data(), names.size() - 1);
   if (size < 0) return false;
   std::vector<char> value;
   for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {

@@ -173,11 +173,17 @@ void WriteFile(const std::string& name, std::span<const std::uint8_t> bytes);
 using TWriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
 using TCloseFunction = std::function<int(int fd)>;
 using TSyncFunction = std::function<int(int fd)>;
+using TListAttributesFunction = std::function<ssize_t(int fd, char* list, std::size_t size)>;
 struct TSaveCalls {
   TWriteFunction write;           // write(2) to the temporary or the target
   TCloseFunction close;           // close(2) of the temporary or the target
   bool namedTemporaries = false;  // as on a file system without O_TMPFILE
   TSyncFunction fsync = {};       // fsync(2) of the temporary or the target
+  // The six characters that end a temporary's name (".BASE.XXXXXX"), one
+  // call for each name tried.
+  std::function<std::string()> temporarySuffix = {};
+  // flistxattr(2) of the file being replaced.
+  TListAttributesFunction listAttributes = {};
 };
 
 class TScopedSaveCalls {

@@ -12,8 +12,8 @@ namespace {
 
 // The processors the CPU quota of the process's control group pays for, or
 // 0 without a quota.
-int QuotaThreads() {
-  std::ifstream file("/sys/fs/cgroup/cpu.max");
+int QuotaThreads(const std::string& cpuMax) {
+  std::ifstream file(cpuMax);
   std::string quota;
   double period = 0;
   if (!(file >> quota >> period) || quota == "max" || period <= 0) return 0;
@@ -27,11 +27,13 @@ int QuotaThreads() {
 
 }  // namespace
 
-int AvailableThreads() {
+int AvailableThreads() { return AvailableThreads("/sys/fs/cgroup/cpu.max"); }
+
+int AvailableThreads(const std::string& cpuMax) {
   int threads = static_cast<int>(std::thread::hardware_concurrency());
   cpu_set_t set;
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) == 0) threads = CPU_COUNT(&set);
-  if (const int quota = QuotaThreads(); quota > 0) threads = std::min(threads, quota);
+  if (const int quota = QuotaThreads(cpuMax); quota > 0) threads = std::min(threads, quota);
   return std::max(threads, 1);
 }

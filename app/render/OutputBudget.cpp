@@ -107,6 +107,8 @@ long double Runs(const TDrawingWork& work, long double width, long double height
   return std::min(width * height, height + 2 * work.spans);
 }
 
+TSpaceCalls g_space;
+
 // One file the command writes, and its estimated bytes.
 struct Output {
   const std::string* name;
@@ -124,8 +126,9 @@ bool FreeSpace(const std::string& name, long double& free, dev_t& device) {
   const char* where = exists ? name.c_str() : folder.empty() ? "." : folder.c_str();
   if (!exists && ::stat(where, &st) != 0) return false;
   struct statvfs vfs {};
-  if (::statvfs(where, &vfs) != 0) return false;
-  const auto blocks = ::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail;
+  if ((g_space.statvfs ? g_space.statvfs(where, &vfs) : ::statvfs(where, &vfs)) != 0) return false;
+  const uid_t user = g_space.geteuid ? g_space.geteuid() : ::geteuid();
+  const auto blocks = user == 0 ? vfs.f_bfree : vfs.f_bavail;
   free = static_cast<long double>(blocks) * static_cast<long double>(vfs.f_frsize);
   device = st.st_dev;
   return true;
@@ -380,3 +383,8 @@ int BatchWorkers(const TStringGrid& grid, const RenderOptions& options,
   const TDrawingWork work = options.Kind().Estimate(grid, options.width, options.height);
   return PicturesAtOnce(threads, EstimatePictureCost(grid, work, options), MeasureBatchRoom(names));
 }
+
+TScopedSpaceCalls::TScopedSpaceCalls(TSpaceCalls calls) : previous_(std::move(g_space)) {
+  g_space = std::move(calls);
+}
+TScopedSpaceCalls::~TScopedSpaceCalls() { g_space = std::move(previous_); }

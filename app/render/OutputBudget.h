@@ -1,5 +1,9 @@
 #pragma once
 
+#include <sys/statvfs.h>
+#include <sys/types.h>
+
+#include <functional>
 #include <span>
 #include <string>
 
@@ -77,3 +81,22 @@ int PicturesAtOnce(int threads, const OutputCost& cost, const TBatchRoom& room);
 // room there is now.
 int BatchWorkers(const TStringGrid& grid, const RenderOptions& options,
                  std::span<const std::string> names, int threads);
+
+// The calls that tell the free space, replaceable in tests: statvfs(2) of
+// where a file goes, and the effective user, for whom the blocks reserved for
+// root count only when it is root.
+struct TSpaceCalls {
+  std::function<int(const char* path, struct statvfs* vfs)> statvfs;
+  std::function<uid_t()> geteuid = {};
+};
+
+class TScopedSpaceCalls {
+ public:
+  explicit TScopedSpaceCalls(TSpaceCalls calls);
+  ~TScopedSpaceCalls();
+  TScopedSpaceCalls(const TScopedSpaceCalls&) = delete;
+  TScopedSpaceCalls& operator=(const TScopedSpaceCalls&) = delete;
+
+ private:
+  TSpaceCalls previous_;
+};
