@@ -5,6 +5,7 @@
 // other option is a usage error. node soramika-render.mjs [--seed N]
 // [--size WxH] [-o FILE] [TEXT0 .. TEXT4]
 import fs from 'node:fs';
+import tty from 'node:tty';
 import { fileURLToPath } from 'node:url';
 import SoramikaCore from './site/soramika-core.mjs';
 import { parseSeed, randomSeed } from './site/address.mjs';
@@ -127,23 +128,46 @@ function writeAll(fd, bytes) {
   }
 }
 
+// Whether name leads to a terminal (/dev/tty, /dev/pts/N, /dev/stdout on
+// one); only a character device is opened to ask, as the save would open it.
+function namesTerminal(name) {
+  try {
+    if (!fs.statSync(name).isCharacterDevice()) return false;
+  } catch {
+    return false;
+  }
+  let fd;
+  try {
+    const { O_WRONLY, O_NOCTTY, O_NONBLOCK } = fs.constants;
+    fd = fs.openSync(name, O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  } catch {
+    return false;
+  }
+  try {
+    return tty.isatty(fd);
+  } finally {
+    fs.closeSync(fd);
+  }
+}
+
 // Runs the command line; returns the exit status.
 export async function run(args, { stdout = process.stdout, stderr = process.stderr } = {}) {
+  const here = fileURLToPath(new URL('./site/', import.meta.url));
+  const core = await SoramikaCore({ wasmBinary: fs.readFileSync(`${here}soramika-core.wasm`) });
+  // A line of the renderer's: what it quotes from outside escaped as the core does.
+  const say = (text) => stderr.write(`soramika-render: ${core.printable(text)}\n`);
   const o = { output: 'warp.bmp', seed: undefined, width: 640, height: 400, texts: [] };
   const problem = parse(args, o);
   if (problem) {
-    stderr.write(`soramika-render: ${problem}\n${USAGE}Try 'soramika-render --help'.\n`);
+    say(problem);
+    stderr.write(`${USAGE}Try 'soramika-render --help'.\n`);
     return 2;
   }
   const toStdout = o.output === '-';
-  if (toStdout && stdout.isTTY) {
-    stderr.write(
-      'soramika-render: the picture is not written to a terminal; redirect standard output or give -f\n',
-    );
+  if (toStdout ? stdout.isTTY : namesTerminal(o.output)) {
+    say('the picture is not written to a terminal; redirect standard output or give -f');
     return 2;
   }
-  const here = fileURLToPath(new URL('./site/', import.meta.url));
-  const core = await SoramikaCore({ wasmBinary: fs.readFileSync(`${here}soramika-core.wasm`) });
   const [kind] = core.kinds();
   const texts = o.texts.length ? o.texts : kind.defaults;
   const png = !toStdout && /\.png$/i.test(o.output);
@@ -152,7 +176,7 @@ export async function run(args, { stdout = process.stdout, stderr = process.stde
     ? { ok: false, message: refused }
     : core.draw(0, texts, o.seed ?? randomSeed(), o.width, o.height, undefined);
   if (!drawn.ok) {
-    stderr.write(`soramika-render: ${drawn.message}\n`);
+    say(drawn.message);
     return 1;
   }
   const bytes = png ? await encodePng(drawn.indices, kind.palette, o.width, o.height) : core.bmp();
@@ -161,7 +185,7 @@ export async function run(args, { stdout = process.stdout, stderr = process.stde
     else fs.writeFileSync(o.output, bytes);
   } catch (error) {
     const reason = REASONS[error.code] ?? error.message;
-    stderr.write(`soramika-render: ファイル ${o.output} を作成できません (${reason}).\n`);
+    say(`ファイル ${o.output} を作成できません (${reason}).`);
     return 1;
   }
   return 0;
