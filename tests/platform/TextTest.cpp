@@ -55,10 +55,17 @@ struct TNameCase {
 
 TEST(TextTest, NamesMatchInEitherCaseOfAsciiLettersOnly) {
   const TNameCase cases[] = {
-      {"png", "png", true},    {"PNG", "png", true},    {"WaRp", "warp", true},
-      {"GIF", "gif", true},    {"AZ", "az", true},      {"png ", "png", false},
-      {"pn", "png", false},    {"", "", true},          {"@", "`", false},
-      {"[", "{", false},       {"\xef\xbc\xb0ng", "png", false},
+      {"png", "png", true},
+      {"PNG", "png", true},
+      {"WaRp", "warp", true},
+      {"GIF", "gif", true},
+      {"AZ", "az", true},
+      {"png ", "png", false},
+      {"pn", "png", false},
+      {"", "", true},
+      {"@", "`", false},
+      {"[", "{", false},
+      {"\xef\xbc\xb0ng", "png", false},
       {"わ～ぷ", "わ～ぷ", true},
   };
   for (const TNameCase& c : cases)
