@@ -518,7 +518,8 @@ TEST_F(RenderRecordTest, AnSvgsRecordIsItsMetadataElementAlone) {
       {"before.svg",
        "<?xml version=\"1.0\"?>\n<!-- a > b -->\n<!DOCTYPE svg [<!ENTITY x \">\">]>\n" +
            bare.substr(bare.find("<svg"), rootEnd - bare.find("<svg")) +
-           "<!-- <metadata> --><g title='>'></g>" + element + "\n" + bare.substr(rootEnd),
+           "<!-- <metadata> --><g title='>'></g><desc title=\"/>\"></desc>" + element + "\n" +
+           bare.substr(rootEnd),
        true},
   };
   for (const Case& c : cases) {
