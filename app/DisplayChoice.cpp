@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Text.h"
+
 namespace {
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -101,7 +103,7 @@ DisplayEnvironment ProcessDisplayEnvironment() {
 }
 
 std::string NoDisplayMessage(const std::string& program, const std::string& problem) {
-  return program + ": no display to show the windows on: " + problem +
+  return program + ": no display to show the windows on: " + PrintableText(problem) +
          ".\n"
          "  To run it on a virtual X display:     xvfb-run -s \"-screen 0 1280x800x24\" " +
          program +

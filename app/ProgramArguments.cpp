@@ -1,5 +1,7 @@
 #include "app/ProgramArguments.h"
 
+#include "platform/Text.h"
+
 namespace {
 
 constexpr const char* kUsage = "Usage: soramika-03 [-display DISPLAY] [-platform PLATFORM]\n";
@@ -81,5 +83,5 @@ std::string ProgramHelp() { return std::string(kUsage) + kHelp; }
 std::string ProgramVersion() { return std::string("soramika-03 ") + SORAMIKA_VERSION + "\n"; }
 
 std::string ProgramUsageError(const std::string& problem) {
-  return "soramika-03: " + problem + "\n" + kUsage + "Try 'soramika-03 --help'.\n";
+  return "soramika-03: " + PrintableText(problem) + "\n" + kUsage + "Try 'soramika-03 --help'.\n";
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "drawing/DWarp.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ std::span<const TDrawingKind* const> DrawingKinds() { return kKinds; }
 
 const TDrawingKind* FindDrawingKind(std::string_view name) {
   for (const TDrawingKind* kind : kKinds)
-    if (kind->Name() == name) return kind;
+    if (SameName(name, kind->Name())) return kind;
   return nullptr;
 }
 

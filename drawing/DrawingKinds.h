@@ -9,7 +9,7 @@
 // default.
 std::span<const TDrawingKind* const> DrawingKinds();
 
-// The type of that name, or nullptr.
+// The type of that name, in any case (SameName), or nullptr.
 const TDrawingKind* FindDrawingKind(std::string_view name);
 
 // The type object is one of, or nullptr.

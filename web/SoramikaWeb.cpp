@@ -22,6 +22,7 @@
 #include "platform/ProgressBar.h"
 #include "platform/Random.h"
 #include "platform/StringGrid.h"
+#include "platform/Text.h"
 
 using emscripten::val;
 
@@ -176,6 +177,9 @@ val Bmp() {
   return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
 }
 
+// A line's text as a terminal may show it: the twin's messages.
+std::string Printable(const std::string& text) { return PrintableText(text); }
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(soramika) {
@@ -183,4 +187,5 @@ EMSCRIPTEN_BINDINGS(soramika) {
   emscripten::function("estimate", &Estimate);
   emscripten::function("draw", &Draw);
   emscripten::function("bmp", &Bmp);
+  emscripten::function("printable", &Printable);
 }

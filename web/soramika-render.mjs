@@ -108,31 +108,54 @@ function checkBudget(core, kind, texts, o, png, toStdout) {
   return toStdout ? '' : roomProblem(o.output, cost.bytes);
 }
 
+// Whether name leads to a terminal (/dev/tty, /dev/pts/N, /dev/stdout on
+// one); only a character device is opened to ask, as the save would open it.
+function namesTerminal(name) {
+  try {
+    if (!fs.statSync(name).isCharacterDevice()) return false;
+  } catch {
+    return false;
+  }
+  let fd;
+  try {
+    const { O_WRONLY, O_NOCTTY, O_NONBLOCK } = fs.constants;
+    fd = fs.openSync(name, O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  } catch {
+    return false;
+  }
+  try {
+    return tty.isatty(fd);
+  } finally {
+    fs.closeSync(fd);
+  }
+}
+
 // Runs the command line; returns the exit status.
 export async function run(args, { stderr = process.stderr } = {}) {
+  const here = fileURLToPath(new URL('./site/', import.meta.url));
+  const core = await SoramikaCore({ wasmBinary: fs.readFileSync(`${here}soramika-core.wasm`) });
+  // A line of the renderer's: what it quotes from outside escaped as the core does.
+  const say = (text) => stderr.write(`soramika-render: ${core.printable(text)}\n`);
   const o = { output: 'warp.bmp', seed: undefined, width: 640, height: 400, texts: [] };
   const problem = parse(args, o);
   if (problem) {
-    stderr.write(`soramika-render: ${problem}\n${USAGE}Try 'soramika-render --help'.\n`);
+    say(problem);
+    stderr.write(`${USAGE}Try 'soramika-render --help'.\n`);
     return 2;
   }
   const toStdout = o.output === '-';
-  // Asked of the descriptor itself: a pipe taken up as process.stdout would
-  // be made non-blocking for every process sharing it.
-  if (toStdout && tty.isatty(1)) {
-    stderr.write(
-      'soramika-render: the picture is not written to a terminal; redirect standard output or give -f\n',
-    );
+  // Standard output is asked of the descriptor itself: a pipe taken up as
+  // process.stdout would be made non-blocking for every process sharing it.
+  if (toStdout ? tty.isatty(1) : namesTerminal(o.output)) {
+    say('the picture is not written to a terminal; redirect standard output or give -f');
     return 2;
   }
-  const here = fileURLToPath(new URL('./site/', import.meta.url));
-  const core = await SoramikaCore({ wasmBinary: fs.readFileSync(`${here}soramika-core.wasm`) });
   const [kind] = core.kinds();
   const texts = o.texts.length ? o.texts : kind.defaults;
   const png = !toStdout && /\.png$/i.test(o.output);
   const refused = checkBudget(core, kind, texts, o, png, toStdout);
   const fail = (message) => {
-    stderr.write(`soramika-render: ${message}\n`);
+    say(message);
     return 1;
   };
   if (refused) return fail(refused);

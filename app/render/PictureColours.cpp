@@ -6,6 +6,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/PaletteIndex.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -46,13 +47,6 @@ TColor EachChannel(TColor a, TColor b, F f) {
   return out;
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  return true;
-}
-
 }  // namespace
 
 std::optional<TColor> ParseColour(std::string_view text) {
@@ -68,7 +62,7 @@ std::optional<TColor> ParseColour(std::string_view text) {
     return FromRgb(rgb);
   }
   for (const TNamedColour& named : kColourNames)
-    if (EqualIgnoringCase(text, named.name)) return FromRgb(named.rgb);
+    if (SameName(text, named.name)) return FromRgb(named.rgb);
   return std::nullopt;
 }
 
@@ -91,7 +85,7 @@ std::string PaletteThemeNames() {
 std::optional<std::vector<TColor>> ParsePaletteColours(std::string_view text,
                                                        std::string& problem) {
   for (const TPaletteTheme& theme : kThemes)
-    if (text == theme.name) text = theme.colours;
+    if (SameName(text, theme.name)) text = theme.colours;
   if (text.find(',') == std::string_view::npos) {
     problem = "--palette takes " + PaletteThemeNames() + " or colours separated by ',', not '" +
               std::string(text) + "'";

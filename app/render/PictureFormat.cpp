@@ -1,25 +1,21 @@
 #include "app/render/PictureFormat.h"
 
-#include <cctype>
+#include "platform/Text.h"
 
 namespace {
 
 bool EndsWithNoCase(std::string_view text, std::string_view end) {
-  if (text.size() < end.size()) return false;
-  text.remove_prefix(text.size() - end.size());
-  for (std::size_t i = 0; i < end.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != end[i]) return false;
-  return true;
+  return text.size() >= end.size() && SameName(text.substr(text.size() - end.size()), end);
 }
 
 }  // namespace
 
 std::optional<TPictureFormat> ParsePictureFormat(std::string_view text) {
-  if (text == "bmp") return TPictureFormat::Bmp;
-  if (text == "png") return TPictureFormat::Png;
-  if (text == "gif") return TPictureFormat::Gif;
-  if (text == "svg") return TPictureFormat::Svg;
-  if (text == "webp") return TPictureFormat::Webp;
+  if (SameName(text, "bmp")) return TPictureFormat::Bmp;
+  if (SameName(text, "png")) return TPictureFormat::Png;
+  if (SameName(text, "gif")) return TPictureFormat::Gif;
+  if (SameName(text, "svg")) return TPictureFormat::Svg;
+  if (SameName(text, "webp")) return TPictureFormat::Webp;
   return std::nullopt;
 }
 

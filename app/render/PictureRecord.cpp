@@ -6,6 +6,7 @@
 #include <webp/mux.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -98,8 +99,8 @@ std::string PaletteText(const std::vector<TColor>& table) {
 // ---- the files ----
 
 constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
-constexpr std::string_view kSvgElementStart =
-    "<metadata><soramika:record xmlns:soramika=\"urn:x-soramika-render\">";
+constexpr std::string_view kSvgRecordStart =
+    "<soramika:record xmlns:soramika=\"urn:x-soramika-render\">";
 constexpr std::string_view kRecordElementStart = "<soramika:record";
 constexpr std::string_view kRecordElementEnd = "</soramika:record>";
 // The most a file read for its record may hold.
@@ -199,14 +200,69 @@ std::optional<std::string> WebpRecord(std::string_view bytes) {
   return std::nullopt;
 }
 
-// The record of an SVG: its metadata element, as the renderer writes it.
+// The end of the markup that starts at bytes[at] ('<'), past its last
+// byte: a comment, a CDATA section, a processing instruction, a document
+// type (with its internal subset) or a tag, whose quoted values may hold
+// '>'. npos when it does not end.
+std::size_t MarkupEnd(std::string_view bytes, std::size_t at) {
+  const auto past = [&](std::string_view end) {
+    const std::size_t found = bytes.find(end, at + 1);
+    return found == std::string_view::npos ? found : found + end.size();
+  };
+  const std::string_view rest = bytes.substr(at);
+  if (rest.starts_with("<!--")) return past("-->");
+  if (rest.starts_with("<![CDATA[")) return past("]]>");
+  if (rest.starts_with("<?")) return past("?>");
+  char quote = 0;
+  int subset = 0;
+  for (std::size_t i = at + 1; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[' && rest.starts_with("<!")) {
+      ++subset;
+    } else if (c == ']' && subset > 0) {
+      --subset;
+    } else if (c == '>' && subset == 0) {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The record of an SVG: the text of the record element in a metadata
+// element of the root svg element, as the renderer writes it; what a
+// comment, a CDATA section or any other element holds is no record.
 std::optional<std::string> SvgRecord(std::string_view bytes) {
-  const std::size_t start = bytes.find(kSvgElementStart);
-  if (start == std::string_view::npos) return std::nullopt;
-  const std::size_t from = start + kSvgElementStart.size();
-  const std::size_t end = bytes.find(kRecordElementEnd, from);
-  if (end == std::string_view::npos) return std::nullopt;
-  return std::string(bytes.substr(from, end - from));
+  // The open elements' names, the root first.
+  std::vector<std::string_view> open;
+  for (std::size_t at = bytes.find('<'); at != std::string_view::npos;) {
+    const std::size_t end = MarkupEnd(bytes, at);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view markup = bytes.substr(at, end - at);
+    at = bytes.find('<', end);
+    if (markup.starts_with("<!") || markup.starts_with("<?")) continue;
+    if (markup.starts_with("</")) {
+      if (open.empty()) return std::nullopt;
+      open.pop_back();
+      if (open.empty()) return std::nullopt;  // the root's end
+      continue;
+    }
+    const std::string_view name =
+        markup.substr(1, std::min(markup.find_first_of(" \t\r\n/>"), markup.size()) - 1);
+    if (open.empty() && name != "svg") return std::nullopt;
+    if (open.size() == 2 && open[1] == "metadata" && markup == kSvgRecordStart) {
+      const std::size_t close = bytes.find('<', end);
+      if (close == std::string_view::npos ||
+          bytes.compare(close, kRecordElementEnd.size(), kRecordElementEnd) != 0)
+        return std::nullopt;
+      return std::string(bytes.substr(end, close - end));
+    }
+    if (!markup.ends_with("/>")) open.push_back(name);
+  }
+  return std::nullopt;
 }
 
 struct TDescriptor {
@@ -431,7 +487,8 @@ std::string WebpWithRecord(std::string_view webp, const std::string& record) {
 }
 
 std::string SvgRecordElement(const std::string& record) {
-  return std::string(kSvgElementStart) + record + std::string(kRecordElementEnd) + "</metadata>\n";
+  return "<metadata>" + std::string(kSvgRecordStart) + record + std::string(kRecordElementEnd) +
+         "</metadata>\n";
 }
 
 std::string ReadRecordText(const std::string& name) { return RecordTextOf(name, ReadWhole(name)); }

@@ -1,5 +1,7 @@
 #include "app/render/RenderCommand.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +39,7 @@
 #include "platform/ProgressBar.h"
 #include "platform/Random.h"
 #include "platform/StringGrid.h"
+#include "platform/Text.h"
 #include "platform/Threads.h"
 
 namespace {
@@ -365,7 +368,7 @@ void RenderBatch(TRenderer& renderer, const RenderOptions& options,
     TFileSave* const saves[] = {&save};
     CommitSaves(saves, false);
     if (save.Way() == TSaveWay::Replace) folders.insert(save.Folder());
-    if (options.verbose) err << "soramika-render: " << names[i] << ": --seed " << seeds[i] << '\n';
+    if (options.verbose) err << RenderLine(names[i] + ": --seed " + std::to_string(seeds[i]));
   };
   try {
     if (workers < 2) {
@@ -414,6 +417,13 @@ void RenderBatch(TRenderer& renderer, const RenderOptions& options,
   syncFolders();
 }
 
+// A picture is binary: a terminal would take its bytes as commands.
+int RefuseTerminal(std::ostream& err) {
+  err << RenderLine(
+      "the picture is not written to a terminal; redirect standard output or give -f");
+  return 2;
+}
+
 // The command line read into options and names; the status to exit with at
 // once for a usage error, help, the version, or a picture for a terminal.
 std::optional<int> ReadCommandLine(std::span<const std::string> args, std::ostream& out,
@@ -425,11 +435,30 @@ std::optional<int> ReadCommandLine(std::span<const std::string> args, std::ostre
   }
   if (options.help) return WriteAnswer(out, err, RenderHelp());
   if (options.version) return WriteAnswer(out, err, RenderVersion());
-  if (options.ToStandardOutput() && !options.force && ::isatty(options.standardOutput) == 1) {
-    err << "soramika-render: the picture is not written to a terminal; redirect standard output "
-           "or give -f\n";
-    return 2;
-  }
+  if (options.ToStandardOutput() && !options.force && ::isatty(options.standardOutput) == 1)
+    return RefuseTerminal(err);
+  return std::nullopt;
+}
+
+// Whether name leads to a terminal: /dev/tty, /dev/pts/N, /dev/stdout or
+// /proc/self/fd/1 on one. Only a character device is opened to ask, as the
+// save would open it.
+bool NamesTerminal(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool terminal = ::isatty(fd) == 1;
+  ::close(fd);
+  return terminal;
+}
+
+// -o naming a terminal is refused as "-o -" on one is, unless -f.
+std::optional<int> CheckTerminalNames(const RenderOptions& options,
+                                      const std::vector<std::string>& names, std::ostream& err) {
+  if (options.force || options.ToStandardOutput()) return std::nullopt;
+  for (const std::string& name : names)
+    if (NamesTerminal(name)) return RefuseTerminal(err);
   return std::nullopt;
 }
 
@@ -449,7 +478,7 @@ std::optional<int> CheckBudget(const TRenderer& renderer, const RenderOptions& o
     CheckOutputBudget(renderer.grid, options, names);
     return std::nullopt;
   } catch (const Exception& e) {
-    err << "soramika-render: " << Reported(e) << '\n';
+    err << RenderLine(Reported(e));
     return 1;
   }
 }
@@ -459,12 +488,12 @@ std::optional<int> CheckBudget(const TRenderer& renderer, const RenderOptions& o
 int Failed(std::ostream& err, const RenderOptions& options, const std::vector<std::string>& names,
            std::size_t written, const std::string& message, int status) {
   const bool batch = options.count.has_value();
-  err << "soramika-render: " << (batch && written < names.size() ? names[written] + ": " : "")
-      << message << '\n';
+  err << RenderLine((batch && written < names.size() ? names[written] + ": " : "") + message);
   if (batch)
-    err << "soramika-render: " << written << " of " << names.size() << " pictures written"
-        << (written > 0 ? " (" + names.front() + " .. " + names[written - 1] + "); they stay" : "")
-        << ".\n";
+    err << RenderLine(
+        std::to_string(written) + " of " + std::to_string(names.size()) + " pictures written" +
+        (written > 0 ? " (" + names.front() + " .. " + names[written - 1] + "); they stay" : "") +
+        ".");
   return status;
 }
 
@@ -486,8 +515,8 @@ int RenderAll(TRenderer& renderer, const RenderOptions& options,
     } else {
       RenderOne(renderer, options, names.front(), seeds.front());
       if (options.verbose)
-        err << "soramika-render: " << (options.ToStandardOutput() ? "standard output" : names[0])
-            << ": --seed " << seeds[0] << '\n';
+        err << RenderLine((options.ToStandardOutput() ? "standard output" : names[0]) +
+                          ": --seed " + std::to_string(seeds[0]));
     }
     return 0;
   } catch (const EStopRequested& e) {
@@ -523,13 +552,12 @@ std::optional<int> TakeRecord(RenderOptions& options, std::vector<std::string>& 
     if (record.texts.size() != kind->Labels().size())
       throw Exception(from + ": its record of the options is damaged (its texts).");
   } catch (const Exception& e) {
-    err << "soramika-render: " << Reported(e) << '\n';
+    err << RenderLine(Reported(e));
     return 1;
   }
   if (!options.outputGiven || options.verbose) {
     std::ostream& shown = options.outputGiven ? err : out;
-    for (const std::string& line : ShownRecord(record))
-      shown << "soramika-render: " << from << ": " << line << '\n';
+    for (const std::string& line : ShownRecord(record)) shown << RenderLine(from + ": " + line);
     if (!options.outputGiven) return WriteAnswer(out, err, "");
   }
   if (!options.type) options.type = record.type;
@@ -592,6 +620,7 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
     return *status;
   if (options.from)
     if (const std::optional<int> status = TakeRecord(options, names, out, err)) return *status;
+  if (const std::optional<int> status = CheckTerminalNames(options, names, err)) return *status;
   // --over: the photo's size, from its header, is the picture's unless
   // --size is given; its pixels are read once the budget allows them.
   std::optional<TPhotoFile> photo;
@@ -604,7 +633,7 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
         options.height = size.height;
       }
     } catch (const Exception& e) {
-      err << "soramika-render: " << Reported(e) << '\n';
+      err << RenderLine(Reported(e));
       return 1;
     }
     if (const std::string problem = CheckCentreInside(options); !problem.empty()) {
@@ -623,10 +652,10 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
     try {
       renderer.SetBackdrop(photo->Pixels(), options);
     } catch (const Exception& e) {
-      err << "soramika-render: " << Reported(e) << '\n';
+      err << RenderLine(Reported(e));
       return 1;
     } catch (const std::bad_alloc&) {
-      err << "soramika-render: メモリが足りません (" << std::strerror(ENOMEM) << ").\n";
+      err << RenderLine(std::string("メモリが足りません (") + std::strerror(ENOMEM) + ").");
       return 1;
     }
     photo.reset();

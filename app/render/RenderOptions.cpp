@@ -12,6 +12,7 @@
 #include "drawing/DrawingKinds.h"
 #include "platform/Conversions.h"
 #include "platform/FileWriter.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
       break;
     }
     case TRenderOption::Background:
-      o.transparent = v == "transparent";
+      o.transparent = SameName(v, "transparent");
       o.background = o.transparent ? std::nullopt : ParseColour(v);
       if (!o.transparent && !o.background)
         return "--background takes transparent, #rrggbb or a name (" + ColourNames() + "), not '" +

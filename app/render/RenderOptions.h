@@ -53,7 +53,7 @@ struct RenderOptions {
   std::optional<std::pair<TCentreCoordinate, TCentreCoordinate>> centre;
   std::string centreText;
   bool verbose = false;
-  // -f: the picture goes to standard output even when it is a terminal.
+  // -f: the picture goes to a terminal all the same (-o - on one, -o naming one).
   bool force = false;
   bool help = false;
   bool version = false;

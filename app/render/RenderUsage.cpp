@@ -9,6 +9,7 @@
 #include "app/render/PictureColours.h"
 #include "drawing/DrawingKinds.h"
 #include "platform/Exceptions.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr std::array<TOptionEntry, 19> kOptions = {{
     {.id = Force,
      .name = "force",
      .letter = 'f',
-     .help = "write the picture to standard output even when it is a terminal"},
+     .help = "write the picture to a terminal all the same (-o - on one, -o naming one)"},
     {.id = Format,
      .name = "format",
      .value = "F",
@@ -352,9 +353,12 @@ std::string RenderHelp() {
 
 std::string RenderVersion() { return std::string("soramika-render ") + SORAMIKA_VERSION + '\n'; }
 
+std::string RenderLine(std::string_view text) {
+  return "soramika-render: " + PrintableText(text) + '\n';
+}
+
 std::string RenderUsageError(const std::string& problem) {
-  return "soramika-render: " + problem + '\n' + std::string(kUsage) +
-         "Try 'soramika-render --help'.\n";
+  return RenderLine(problem) + std::string(kUsage) + "Try 'soramika-render --help'.\n";
 }
 
 int WriteAnswer(std::ostream& out, std::ostream& err, const std::string& answer) {
@@ -363,8 +367,7 @@ int WriteAnswer(std::ostream& out, std::ostream& err, const std::string& answer)
   out.flush();
   if (out) return 0;
   const int reason = errno;
-  err << "soramika-render: " << EWriteError().Message()
-      << (reason != 0 ? std::string(" (") + std::strerror(reason) + ")." : std::string("."))
-      << '\n';
+  err << RenderLine(EWriteError().Message() +
+                    (reason != 0 ? std::string(" (") + std::strerror(reason) + ")." : "."));
   return 1;
 }

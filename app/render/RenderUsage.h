@@ -83,6 +83,9 @@ std::string RenderUsageLine();
 std::string RenderHelp();
 // What --version writes.
 std::string RenderVersion();
+// A line of the renderer's own on a terminal: "soramika-render: " and the
+// text, what it quotes from outside escaped (PrintableText), a newline.
+std::string RenderLine(std::string_view text);
 // The report of a usage error: the problem, the usage line and where help is.
 std::string RenderUsageError(const std::string& problem);
 

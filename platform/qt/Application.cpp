@@ -223,6 +223,8 @@ void TApplication::ShowException(const std::exception& e) {
   const QPointer<QWidget> owner = ActiveForm();
   QMessageBox box(QMessageBox::Critical, title_, QString::fromStdString(ShownMessage(message)),
                   QMessageBox::Ok, owner);
+  // The message quotes the user's text exactly: never read as markup.
+  box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   PrepareApplicationDialog(&box, false);

@@ -78,6 +78,12 @@ TEST(DisplayChoice, TheMessageSaysHowToRunUnderXvfbAndThatTheRendererNeedsNoDisp
             0u);
   EXPECT_NE(message.find("xvfb-run -s \"-screen 0 1280x800x24\" soramika-03\n"), std::string::npos);
   EXPECT_NE(message.find("soramika-render -o warp.bmp"), std::string::npos);
+  // A display's name from the environment is shown escaped.
+  EXPECT_EQ(NoDisplayMessage("soramika-03", "the X display \":\x1b[2J\" (DISPLAY)")
+                .rfind("soramika-03: no display to show the windows on: the X display "
+                       "\":\\x1b[2J\" (DISPLAY).\n",
+                       0),
+            0u);
 }
 
 TEST(DisplayChoice, ProbesAnswerNoForDisplaysThatAreNotThere) {

@@ -110,7 +110,7 @@ TEST(PictureColours, PaletteTexts) {
   const std::pair<const char*, bool> cases[] = {
       {"warp", true},          {"hyperspace", true}, {"mono", true},
       {"fire", true},          {"red,lime", true},   {"#102030,navy", true},
-      {"Warp", false},         {"red", false},       {"", false},
+      {"Warp", true},          {"red", false},       {"", false},
       {"red,", false},         {",red", false},      {"red,,lime", false},
       {"red,nocolour", false}, {"red;lime", false},
   };

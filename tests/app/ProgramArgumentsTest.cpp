@@ -81,4 +81,9 @@ TEST(ProgramArguments, TheTextsNameTheProgramItsOptionsAndItsVersion) {
             "soramika-03: unknown option '-reverse'\n"
             "Usage: soramika-03 [-display DISPLAY] [-platform PLATFORM]\n"
             "Try 'soramika-03 --help'.\n");
+  // An argument is quoted with what a terminal would obey escaped.
+  const ProgramArguments odd = ParseProgramArguments({"\x1b]0;x\x07\n"});
+  EXPECT_EQ(ProgramUsageError(odd.problem)
+                .rfind("soramika-03: unexpected argument '\\x1b]0;x\\x07\\n'\nUsage: ", 0),
+            0u);
 }

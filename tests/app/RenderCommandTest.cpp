@@ -80,6 +80,11 @@ TEST_F(RenderCommandTest, RefusedValuesReportTheMessageAndWriteNoFile) {
       {{"2", "2.5", "3", "3", "1.1"}, "soramika-render: '2.5' は整数ではありません.\n"},
       {{"2", "2", "3", "3", "1"},
        "soramika-render: f:ワープ速度 は 1 より大きいか -1 より小さくしてください.\n"},
+      // What the text holds that a terminal would obey is shown escaped.
+      {{"2", "2", "3", "3", "\x1b]52;c;aGk=\x07"},
+       "soramika-render: '\\x1b]52;c;aGk=\\x07' は浮動小数点数ではありません.\n"},
+      {{"2", "\x1b[2J\n", "3", "3", "1.1"},
+       "soramika-render: '\\x1b[2J\\n' は整数ではありません.\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-o", Path("x.bmp"), "--trace", Path("x.txt")};
@@ -240,13 +245,16 @@ TEST_F(RenderCommandTest, HelpOrVersionNotWrittenIsStatus1) {
   }
 }
 
-// "-o -" to a terminal is refused, with one line, unless -f says otherwise.
+// A picture for a terminal is refused, with one line, unless -f says
+// otherwise: "-o -" on one, and -o naming one (its own name, /proc/self/fd/N,
+// /dev/fd/N). A character device that is no terminal takes it without -f.
 TEST_F(RenderCommandTest, APictureForATerminalNeedsForce) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0) << std::strerror(errno);
   ASSERT_EQ(::grantpt(master), 0);
   ASSERT_EQ(::unlockpt(master), 0);
-  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  const std::string pts = ::ptsname(master);
+  const int terminal = ::open(pts.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0) << std::strerror(errno);
   termios raw{};
   ASSERT_EQ(::tcgetattr(terminal, &raw), 0);
@@ -256,26 +264,52 @@ TEST_F(RenderCommandTest, APictureForATerminalNeedsForce) {
     pollfd p{master, POLLIN, 0};
     return ::poll(&p, 1, 0) == 1;
   };
-
-  EXPECT_EQ(Run({"--seed", "2", "--size", "4x4", "-o", "-"}, terminal), 2);
-  EXPECT_EQ(err_.str(),
-            "soramika-render: the picture is not written to a terminal; redirect standard "
-            "output or give -f\n");
-  EXPECT_FALSE(waiting());
+  const std::string fd = std::to_string(terminal);
 
   ASSERT_EQ(Run({"--seed", "2", "--size", "4x4", "-o", Path("a.bmp")}), 0);
-  for (const std::vector<std::string>& force : {std::vector<std::string>{"-f"}, {"--force"}}) {
-    std::vector<std::string> args = {"--seed", "2", "--size", "4x4", "-o", "-"};
-    args.insert(args.end(), force.begin(), force.end());
-    EXPECT_EQ(Run(args, terminal), 0) << err_.str();
-    std::string got;
-    char chunk[4096];
-    for (ssize_t n; waiting() && (n = ::read(master, chunk, sizeof chunk)) > 0;)
-      got.append(chunk, static_cast<std::size_t>(n));
-    EXPECT_TRUE(got == Read(Path("a.bmp"))) << got.size();
+  for (const std::string& output :
+       {std::string("-"), pts, "/proc/self/fd/" + fd, "/dev/fd/" + fd}) {
+    SCOPED_TRACE(output);
+    EXPECT_EQ(Run({"--seed", "2", "--size", "4x4", "-o", output}, terminal), 2);
+    EXPECT_EQ(err_.str(),
+              "soramika-render: the picture is not written to a terminal; redirect standard "
+              "output or give -f\n");
+    EXPECT_FALSE(waiting());
+    for (const std::vector<std::string>& force : {std::vector<std::string>{"-f"}, {"--force"}}) {
+      std::vector<std::string> args = {"--seed", "2", "--size", "4x4", "-o", output};
+      args.insert(args.end(), force.begin(), force.end());
+      EXPECT_EQ(Run(args, terminal), 0) << err_.str();
+      std::string got;
+      char chunk[4096];
+      for (ssize_t n; waiting() && (n = ::read(master, chunk, sizeof chunk)) > 0;)
+        got.append(chunk, static_cast<std::size_t>(n));
+      EXPECT_TRUE(got == Read(Path("a.bmp"))) << got.size();
+    }
   }
+  EXPECT_EQ(Run({"--seed", "2", "--size", "4x4", "-o", "/dev/null"}, terminal), 0) << err_.str();
   ::close(terminal);
   ::close(master);
+}
+
+// A name, a value text or a record's type from outside is shown with what a
+// terminal would obey escaped, in the failures and under --verbose.
+TEST_F(RenderCommandTest, NamesInMessagesAreShownEscaped) {
+  const std::string folder = Path("no\nsuch\x1b[2J");
+  EXPECT_EQ(Run({"--seed", "1", "--size", "4x4", "-o", folder + "/x.bmp"}), 1);
+  EXPECT_EQ(err_.str(), "soramika-render: ファイル " + Path("no\\nsuch\\x1b[2J") +
+                            "/x.bmp を作成できません (No such file or directory).\n");
+
+  const std::string odd = Path("a\x1b]0;t\x07\n.bmp");
+  ASSERT_EQ(Run({"--seed", "1", "--size", "4x4", "--verbose", "-o", odd}), 0) << err_.str();
+  EXPECT_EQ(err_.str(), "soramika-render: " + Path("a\\x1b]0;t\\x07\\n.bmp") + ": --seed 1\n");
+  EXPECT_TRUE(fs::exists(odd));
+
+  EXPECT_EQ(Run({"--type",
+                 "w\x1b"
+                 "arp"}),
+            2);
+  EXPECT_EQ(err_.str().substr(0, err_.str().find('\n') + 1),
+            "soramika-render: --type takes warp, not 'w\\x1barp'\n");
 }
 
 // Where the separator is another, a comma or the two bytes of "٫" (U+066B,

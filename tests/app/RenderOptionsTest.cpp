@@ -5,6 +5,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,22 @@ std::string Many(int n) {
 
 // Texts that must be read as they are: the last of five value texts.
 std::vector<std::string> Texts(std::string last) { return {"2", "2", "3", "3", std::move(last)}; }
+
+// Each case's command line read alone: accepted or not, and what it gave.
+void CheckParseCases(std::span<const ParseCase> cases) {
+  for (const ParseCase& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line);
+    RenderOptions o;
+    std::vector<std::string> names;
+    const std::string problem = ParseRenderOptions(c.args, o, names);
+    EXPECT_EQ(problem.empty(), c.accepted) << problem;
+    if (c.accepted && c.check) {
+      EXPECT_TRUE(c.check(o));
+    }
+  }
+}
 
 }  // namespace
 
@@ -67,7 +84,6 @@ TEST(RenderOptions, BoundsAndForms) {
       {{"--format", "webp", "-o", "a.gif", "--frames", "2"},
        true,
        [](O o) { return o.Format() == TPictureFormat::Webp && o.Frames() == 2; }},
-      {{"--format", "WEBP"}, false},
       {{"--format", "web"}, false},
       {{"--count", "1", "-o", "w%d.png"}, true, [](O o) { return o.count == 1; }},
       {{"--count", "10000", "-o", "w%d.png"}, true, [](O o) { return o.count == 10000; }},
@@ -176,7 +192,6 @@ TEST(RenderOptions, BoundsAndForms) {
       {{"-vfo", "-"}, true, [](O o) { return o.verbose && o.force && o.output == "-"; }},
       {{"--trace=-", "-o", "a.bmp"}, true, [](O o) { return o.TraceToStandardOutput(); }},
       {{"--type", "spiral"}, false},
-      {{"--type", "Warp"}, false},
       {{}, true, [](O o) { return o.Kind().Name() == "warp"; }},
       {{"--type=warp"}, true, [](O o) { return o.Kind().Name() == "warp"; }},
       {{"--type", "warp", "2", "2", "3", "3"}, false},
@@ -204,18 +219,36 @@ TEST(RenderOptions, BoundsAndForms) {
       {{"-o", "/dev/stdout", "--trace", "-"}, false},
       {{"1", "2", "3", "4"}, false},
   };
-  for (const ParseCase& c : cases) {
-    std::string line;
-    for (const std::string& arg : c.args) line += arg + " ";
-    SCOPED_TRACE(line);
-    RenderOptions o;
-    std::vector<std::string> names;
-    const std::string problem = ParseRenderOptions(c.args, o, names);
-    EXPECT_EQ(problem.empty(), c.accepted) << problem;
-    if (c.accepted && c.check) {
-      EXPECT_TRUE(c.check(o));
-    }
-  }
+  CheckParseCases(cases);
+}
+
+// Names are matched with one rule, as colours are: ASCII letters in either
+// case, whatever else exactly; the names are the canonical ones then.
+TEST(RenderOptions, NamesAreMatchedInEitherCase) {
+  using O = const RenderOptions&;
+  const ParseCase cases[] = {
+      {{"--format", "PNG", "-o", "-"}, true, [](O o) { return o.Format() == TPictureFormat::Png; }},
+      {{"--format", "Gif", "-o", "-"}, true, [](O o) { return o.Format() == TPictureFormat::Gif; }},
+      {{"--format", "sVG", "-o", "-"}, true, [](O o) { return o.Format() == TPictureFormat::Svg; }},
+      {{"--format", "WEBP", "-o", "-"},
+       true,
+       [](O o) { return o.Format() == TPictureFormat::Webp; }},
+      {{"--format", "BMP", "-o", "a.png"},
+       true,
+       [](O o) { return o.Format() == TPictureFormat::Bmp; }},
+      {{"-o", "A.WebP"}, true, [](O o) { return o.Format() == TPictureFormat::Webp; }},
+      {{"--format", "png "}, false},
+      {{"--format", "\xef\xbd\x90ng"}, false},  // a full-width letter
+      {{"--type", "WARP"}, true, [](O o) { return o.Kind().Name() == "warp"; }},
+      {{"--type", "wArP"}, true, [](O o) { return o.Kind().Name() == "warp"; }},
+      {{"--type", "warp "}, false},
+      {{"--type", "war"}, false},
+      {{"--palette", "FIRE"}, true, [](O o) { return o.palette->size() == 4; }},
+      {{"--palette", "RED,Lime"}, true, [](O o) { return o.palette->size() == 2; }},
+      {{"--background", "White"}, true, [](O o) { return o.background == 0xFFFFFFu; }},
+      {{"--background", "TRANSPARENT", "-o", "a.png"}, true, [](O o) { return o.transparent; }},
+  };
+  CheckParseCases(cases);
 }
 
 // Where the separator is another, a negative number written with it is a

@@ -435,6 +435,108 @@ TEST_F(RenderRecordTest, FilesWithoutAGoodRecordAreRefused) {
               Read("over.png"));
 }
 
+// A crafted record's texts, type and separator reach the terminal escaped:
+// an OSC 52 in the texts (it would set the clipboard), ESC, BEL and newline
+// in the type; no byte of them raw on out or err.
+TEST_F(RenderRecordTest, ARecordsTextsAreShownEscaped) {
+  const std::string bare = File("bare.png", {"--seed", "1", "--no-metadata"});
+  const std::string good = RecordIn("good.png", File("good.png", {"--seed", "1"}));
+  const auto crafted = [&](const std::string& name, const std::string& from,
+                           const std::string& to) {
+    std::string text = good;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    TempFolder::Write(Path(name),
+                      WithText(bare, "soramika-render", text.replace(at, from.size(), to)));
+    return Path(name);
+  };
+  const auto raw = [](const std::string& text) {
+    return text.find_first_of("\x1b\x07") != std::string::npos;
+  };
+  const std::string osc = crafted("osc.png", "texts=2 2 3 3 1.1", "texts=2 2 3 3 %1B]52;c;aGk=%07");
+  EXPECT_EQ(Run({"--from", osc}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("soramika-render: " + osc +
+                            ": texts 2 2 3 3 \\x1b]52;c;aGk=\\x07 (decimal separator .)\n"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_FALSE(raw(out_.str()));
+  // Drawn, the text is refused, and quoted escaped.
+  EXPECT_EQ(Run({"--from", osc, "-v", "-o", Path("x.png")}), 1);
+  EXPECT_NE(
+      err_.str().find("soramika-render: '\\x1b]52;c;aGk=\\x07' は浮動小数点数ではありません.\n"),
+      std::string::npos)
+      << err_.str();
+  EXPECT_FALSE(raw(err_.str()));
+
+  const std::string type = crafted("type.png", "type=warp", "type=%1B]0;x%07%0A");
+  EXPECT_EQ(Run({"--from", type, "-o", Path("x.png")}), 1);
+  EXPECT_EQ(err_.str(), "soramika-render: " + type +
+                            ": its record of the options is damaged (its type "
+                            "'\\x1b]0;x\\x07\\n').\n");
+
+  const std::string decimal = crafted("decimal.png", "decimal=.", "decimal=%9B%C3");
+  EXPECT_EQ(Run({"--from", decimal}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("(decimal separator \\x9b\\xc3)\n"), std::string::npos) << out_.str();
+}
+
+// Names given in another case draw the same file: the record keeps the
+// canonical names.
+TEST_F(RenderRecordTest, TheRecordKeepsTheCanonicalNames) {
+  const std::string upper = File("upper.png", {"--seed", "2", "--size", "8x8", "--type", "WARP",
+                                               "--palette", "FIRE", "--format", "PNG"});
+  const std::string lower =
+      File("lower.png", {"--seed", "2", "--size", "8x8", "--type", "warp", "--palette", "fire"});
+  EXPECT_TRUE(upper == lower);
+  EXPECT_NE(RecordIn("upper.png", upper).find("\ntype=warp\n"), std::string::npos);
+}
+
+// An SVG's record is the record element in a metadata element of its root,
+// as the renderer writes it; the same text in a comment, a CDATA section or
+// another element is no record.
+TEST_F(RenderRecordTest, AnSvgsRecordIsItsMetadataElementAlone) {
+  const std::string own = File("own.svg", {"--seed", "3", "--size", "8x8"});
+  const std::string bare = File("bare.svg", {"--seed", "3", "--size", "8x8", "--no-metadata"});
+  const std::size_t rootEnd = bare.find(">\n", bare.find("<svg")) + 2;
+  const std::string element =
+      "<metadata><soramika:record xmlns:soramika=\"urn:x-soramika-render\">" +
+      RecordIn("own.svg", own) + "</soramika:record></metadata>";
+  const auto inRoot = [&](const std::string& what) {
+    return bare.substr(0, rootEnd) + what + "\n" + bare.substr(rootEnd);
+  };
+  struct Case {
+    std::string name, bytes;
+    bool record;
+  };
+  const Case cases[] = {
+      {"comment.svg", inRoot("<!-- " + element + " -->"), false},
+      {"cdata.svg", inRoot("<desc><![CDATA[" + element + "]]></desc>"), false},
+      {"nested.svg", inRoot("<g>" + element + "</g>"), false},
+      {"text.svg", inRoot("<desc>&lt;" + element.substr(1) + "</desc>"), false},
+      {"quoted.svg", inRoot("<desc title='" + element + "'/>"), false},
+      {"after.svg", bare + element + "\n", false},
+      // Comments, declarations and quoted '>' before it do not hide it.
+      {"before.svg",
+       "<?xml version=\"1.0\"?>\n<!-- a > b -->\n<!DOCTYPE svg [<!ENTITY x \">\">]>\n" +
+           bare.substr(bare.find("<svg"), rootEnd - bare.find("<svg")) +
+           "<!-- <metadata> --><g title='>'></g><desc title=\"/>\"></desc>" + element + "\n" +
+           bare.substr(rootEnd),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder::Write(Path(c.name), c.bytes);
+    const int status = Run({"--from", Path(c.name), "-o", Path("again.svg")});
+    if (c.record) {
+      EXPECT_EQ(status, 0) << err_.str();
+      EXPECT_TRUE(Read("again.svg") == own);
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(err_.str().find("holds no record of the options"), std::string::npos) << err_.str();
+      EXPECT_FALSE(fs::exists(Path("again.svg")));
+    }
+  }
+}
+
 // Value texts keep the decimal separator they were read with, beyond ASCII
 // too ("٫" is two bytes): another locale reads them with its own, and draws
 // the same picture as its own texts do.

@@ -143,6 +143,9 @@ TEST_F(DrawTest, ABadValueIsReportedAndLeavesThePictureAndNoWaitingWindow) {
       {0, "", "'' は浮動小数点数ではありません."},
       {1, "1.5", "'1.5' は整数ではありません."},
       {3, " 3 ", "' 3 ' は整数ではありません."},
+      // Quoted exactly: markup stays text, a control byte stays the byte.
+      {4, "<b>1</b>\x1b[2J", "'<b>1</b>\x1b[2J' は浮動小数点数ではありません."},
+      {1, "<img src=x>", "'<img src=x>' は整数ではありません."},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(ClickDraw().empty());
@@ -158,6 +161,7 @@ TEST_F(DrawTest, ABadValueIsReportedAndLeavesThePictureAndNoWaitingWindow) {
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(boxes[0].buttons, QMessageBox::Ok);
     EXPECT_TRUE(boxes[0].modal);
+    EXPECT_TRUE(boxes[0].plain);
     EXPECT_EQ(log_, (std::vector<std::string>{"show matu", "hide matu"}));
     EXPECT_EQ(frmMatu->bar.Max(), 628);
     EXPECT_EQ(PictureImage(), before);

@@ -37,7 +37,8 @@ std::vector<ShownBox> ErrorBoxes(const std::function<void()>& trigger) {
       return;
     }
     boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                     box->windowModality() == Qt::ApplicationModal});
+                     box->windowModality() == Qt::ApplicationModal,
+                     box->textFormat() == Qt::PlainText});
     box->button(QMessageBox::Ok)->click();
   });
   return boxes;

@@ -24,6 +24,8 @@ struct ShownBox {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
   bool modal = false;
+  // Its text shown as it is, never read as markup.
+  bool plain = false;
 };
 
 // Runs trigger and records the error boxes it opens, answering each with OK.

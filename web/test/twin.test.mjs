@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
-import { bmpPixels, out, runNative, tempDir } from './harness.mjs';
+import { bmpPixels, native, out, runNative, tempDir } from './harness.mjs';
 import { decodePng } from './png-decode.mjs';
 
 const twin = path.join(out, 'soramika-render.mjs');
@@ -51,6 +51,10 @@ const cases = [
   { name: 'a speed of 1', args: ['2', '2', '3', '3', '1', '-o', 'out.bmp'] },
   { name: 'a drawing too slow', args: ['2', '2', '3', '3', '1.0001', '-o', 'out.bmp'] },
   { name: 'a folder that does not exist', args: ['--seed', '1', '-o', 'no/such/out.bmp'] },
+  // What a terminal would obey is shown escaped.
+  { name: 'a text holding OSC 52', args: ['\x1b]52;c;aGk=\x07', '2', '3', '3', '1.1', '-o', 'out.bmp'] },
+  { name: 'a seed holding ESC', args: ['--seed', '\x1b[2J', '-o', 'out.bmp'] },
+  { name: 'a folder holding a newline', args: ['--seed', '1', '-o', 'no\nsuch\x1b[2J\\/out.bmp'] },
 ];
 
 for (const { name, args } of cases) {
@@ -110,6 +114,32 @@ test('twin: without --seed every picture has a seed of its own', () => {
     assert.equal(runTwin(['-o', 'a.bmp'], dir).status, 0);
     assert.equal(runTwin(['-o', 'b.bmp'], dir).status, 0);
     assert.ok(!fs.readFileSync(path.join(dir, 'a.bmp')).equals(fs.readFileSync(path.join(dir, 'b.bmp'))));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// -o naming a terminal (here standard output on a pseudo-terminal that
+// script opens) is refused as the native renderer refuses it.
+test('twin: -o naming a terminal is refused', () => {
+  const dir = tempDir('tty');
+  try {
+    for (const command of [[native], [process.execPath, twin]]) {
+      const line = [...command, '--seed', '1', '--size', '4x4', '-o', '/dev/stdout']
+        .map((arg) => `'${arg}'`)
+        .join(' ');
+      let status = 0;
+      let shown = '';
+      try {
+        shown = execFileSync('script', ['-qec', line, '/dev/null'], { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] }).toString();
+      } catch (error) {
+        status = error.status;
+        shown = error.stdout.toString();
+      }
+      assert.equal(status, 2, command.join(' '));
+      assert.match(shown, /the picture is not written to a terminal; redirect standard output or give -f/);
+      assert.doesNotMatch(shown, /BM/);
+    }
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
