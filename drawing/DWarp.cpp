@@ -85,11 +85,8 @@ class TWarpKind : public TDrawingKind {
     return Work(WarpParameters{}, width, height);
   }
   std::string TooSlowMessage() const override { return WarpTooSlowMessage(); }
+  bool InWindow() const override { return true; }
   std::vector<TColor> Palette() const override { return WarpPalette(0); }
-  std::vector<std::vector<TColor>> LoopPalettes(int frames) const override {
-    return WarpLoopPalettes(frames);
-  }
-  int LoopFrames() const override { return WarpColorCount; }
 };
 
 }  // namespace
@@ -158,9 +155,7 @@ std::vector<TColor> WarpPalette(int shift) {
 }
 
 std::vector<std::vector<TColor>> WarpLoopPalettes(int frames) {
-  std::vector<std::vector<TColor>> palettes;
-  for (int k = 0; k < frames; ++k) palettes.push_back(WarpPalette(k));
-  return palettes;
+  return WarpKind().LoopPalettes(frames);
 }
 
 const TDrawingKind& WarpKind() {
