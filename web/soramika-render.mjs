@@ -1,16 +1,16 @@
 #!/usr/bin/env node
 // soramika-render's twin on the web edition's core: the same value texts and
-// the options --seed/-s, --size and -o/--output (BMP, or PNG by the
+// the options --seed/-s, --size, --type and -o/--output (BMP, or PNG by the
 // extension), the same BMP bytes, the same messages and exit statuses; any
 // other option is a usage error. node soramika-render.mjs [--seed N]
-// [--size WxH] [-o FILE] [TEXT0 .. TEXT4]
+// [--size WxH] [--type NAME] [-o FILE] [TEXT]...
 import fs from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import SoramikaCore from './site/soramika-core.mjs';
 import { parseSeed, randomSeed } from './site/address.mjs';
 import { encodePng } from './site/png.mjs';
 
-const USAGE = 'Usage: soramika-render [OPTION]... [-o FILE] [TEXT0 TEXT1 TEXT2 TEXT3 TEXT4]\n';
+const USAGE = 'Usage: soramika-render [OPTION]... [-o FILE] [TEXT]...\n';
 // Either side of --size, and the most pixels of a picture.
 const MAX_SIDE = 16384;
 const MAX_PIXELS = 2 ** 28;
@@ -19,6 +19,7 @@ const OPTIONS = [
   { name: 'output', letter: 'o', needs: 'a file name' },
   { name: 'seed', letter: 's', needs: 'a number' },
   { name: 'size', letter: '', needs: 'WIDTHxHEIGHT' },
+  { name: 'type', letter: '', needs: 'a name' },
 ];
 
 // A value text that begins like an option: "-1.1", "-.5", "-,5".
@@ -30,6 +31,7 @@ function parse(args, o) {
   const report = (what) => (problem ||= what);
   const take = (option, value) => {
     if (option.name === 'output') o.output = value;
+    else if (option.name === 'type') o.type = value;
     else if (option.name === 'seed') {
       o.seed = parseSeed(value);
       if (o.seed === null) report(`--seed takes an unsigned 64-bit decimal number, not '${value}'`);
@@ -68,8 +70,6 @@ function parse(args, o) {
       o.texts.push(arg);
     }
   }
-  if (!problem && o.texts.length !== 0 && o.texts.length !== 5)
-    problem = `give all 5 value texts or none, not ${o.texts.length}`;
   if (!problem && /\.(gif|svg|webp)$/i.test(o.output))
     problem = `this twin writes BMP or PNG, not '${o.output}'`;
   return problem;
@@ -93,9 +93,19 @@ function outputSeconds(seconds, spans, png, width, height, paletteSize) {
   return seconds + pixels * (8e-9 + 20e-9) + runs * 110e-9 + bytes * WRITE_SECONDS_PER_BYTE;
 }
 
+// The index of the drawing type o names among kinds, or the problem with it.
+function chooseKind(kinds, o) {
+  const index = o.type === undefined ? 0 : kinds.findIndex((k) => k.name === o.type);
+  if (index < 0) return { problem: `--type takes ${kinds.map((k) => k.name).join(', ')}, not '${o.type}'` };
+  const rows = kinds[index].labels.length;
+  if (o.texts.length !== 0 && o.texts.length !== rows)
+    return { problem: `give all ${rows} value texts or none, not ${o.texts.length}` };
+  return { index };
+}
+
 // The problem with drawing texts into the picture o names, or ''.
-function checkBudget(core, kind, texts, o, png) {
-  const work = core.estimate(0, texts, o.width, o.height);
+function checkBudget(core, index, kind, texts, o, png) {
+  const work = core.estimate(index, texts, o.width, o.height);
   if (!work.ok) return work.message;
   const size = [png, o.width, o.height, kind.palette.length];
   const most = Math.max(2, 2 * outputSeconds(work.defaultSeconds, work.defaultSpans, ...size));
@@ -129,12 +139,13 @@ function writeAll(fd, bytes) {
 
 // Runs the command line; returns the exit status.
 export async function run(args, { stdout = process.stdout, stderr = process.stderr } = {}) {
-  const o = { output: 'warp.bmp', seed: undefined, width: 640, height: 400, texts: [] };
-  const problem = parse(args, o);
-  if (problem) {
+  const o = { output: 'warp.bmp', seed: undefined, type: undefined, width: 640, height: 400, texts: [] };
+  const usage = (problem) => {
     stderr.write(`soramika-render: ${problem}\n${USAGE}Try 'soramika-render --help'.\n`);
     return 2;
-  }
+  };
+  const problem = parse(args, o);
+  if (problem) return usage(problem);
   const toStdout = o.output === '-';
   if (toStdout && stdout.isTTY) {
     stderr.write(
@@ -144,13 +155,16 @@ export async function run(args, { stdout = process.stdout, stderr = process.stde
   }
   const here = fileURLToPath(new URL('./site/', import.meta.url));
   const core = await SoramikaCore({ wasmBinary: fs.readFileSync(`${here}soramika-core.wasm`) });
-  const [kind] = core.kinds();
+  const kinds = core.kinds();
+  const chosen = chooseKind(kinds, o);
+  if (chosen.problem) return usage(chosen.problem);
+  const kind = kinds[chosen.index];
   const texts = o.texts.length ? o.texts : kind.defaults;
   const png = !toStdout && /\.png$/i.test(o.output);
-  const refused = checkBudget(core, kind, texts, o, png);
+  const refused = checkBudget(core, chosen.index, kind, texts, o, png);
   const drawn = refused
     ? { ok: false, message: refused }
-    : core.draw(0, texts, o.seed ?? randomSeed(), o.width, o.height, undefined);
+    : core.draw(chosen.index, texts, o.seed ?? randomSeed(), o.width, o.height, undefined);
   if (!drawn.ok) {
     stderr.write(`soramika-render: ${drawn.message}\n`);
     return 1;

@@ -51,6 +51,7 @@ const cases = [
   { name: 'a speed of 1', args: ['2', '2', '3', '3', '1', '-o', 'out.bmp'] },
   { name: 'a drawing too slow', args: ['2', '2', '3', '3', '1.0001', '-o', 'out.bmp'] },
   { name: 'a folder that does not exist', args: ['--seed', '1', '-o', 'no/such/out.bmp'] },
+  { name: 'an unknown type', args: ['--type', 'warps', '-o', 'out.bmp'] },
 ];
 
 for (const { name, args } of cases) {
