@@ -1,5 +1,6 @@
 #include "drawing/DrawingKinds.h"
 
+#include "drawing/DFocus.h"
 #include "drawing/DWarp.h"
 
 namespace {
@@ -7,6 +8,7 @@ namespace {
 // The one list of drawing types: a new type adds its line here.
 const TDrawingKind* const kKinds[] = {
     &WarpKind(),
+    &FocusKind(),
 };
 
 }  // namespace

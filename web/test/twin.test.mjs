@@ -51,6 +51,10 @@ const cases = [
   { name: 'a speed of 1', args: ['2', '2', '3', '3', '1', '-o', 'out.bmp'] },
   { name: 'a drawing too slow', args: ['2', '2', '3', '3', '1.0001', '-o', 'out.bmp'] },
   { name: 'a folder that does not exist', args: ['--seed', '1', '-o', 'no/such/out.bmp'] },
+  { name: 'focus lines of a seed', args: ['--type', 'focus', '--seed', '7', '-o', 'out.bmp'] },
+  { name: 'focus lines at another size', args: ['--type=focus', '-s3', '--size', '1240x1754', '-o', 'out.bmp', '90', '6', '30', '100', '0'] },
+  { name: 'focus lines refusing a value', args: ['--type', 'focus', '-o', 'out.bmp', '180', '4', '100.5', '40', '80'] },
+  { name: 'too few value texts for focus lines', args: ['--type', 'focus', '-o', 'out.bmp', '180', '4', '50', '40'] },
   { name: 'an unknown type', args: ['--type', 'warps', '-o', 'out.bmp'] },
 ];
 
