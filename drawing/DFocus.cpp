@@ -68,9 +68,9 @@ struct FocusFrame {
 // beyond the circle of radius frame.far; nothing when its inner end lies
 // outside the picture.
 std::optional<std::array<TPoint, 5>> LinePolygon(const FocusParameters& p, const FocusFrame& f,
-                                                  int width, int height, std::int32_t line,
-                                                  std::int32_t at, std::int32_t out,
-                                                  std::int32_t thin) {
+                                                 int width, int height, std::int32_t line,
+                                                 std::int32_t at, std::int32_t out,
+                                                 std::int32_t thin) {
   const double theta = kTurn * (line + at / static_cast<double>(kSteps)) / p.lines;
   Extended sine, cosine;
   SinCos(Extended(theta), sine, cosine);
@@ -78,8 +78,7 @@ std::optional<std::array<TPoint, 5>> LinePolygon(const FocusParameters& p, const
   // The ellipse's radius along the line, and the line's inner end beyond it.
   const double ex = c * f.ay, ey = s * f.ax;
   const double ellipse = f.ax > 0 && f.ay > 0 ? f.ax * f.ay / std::sqrt(ex * ex + ey * ey) : 0;
-  const double inner =
-      ellipse * (1 + p.innerJitter / 100 * out / kSteps) + kInnerMargin;
+  const double inner = ellipse * (1 + p.innerJitter / 100 * out / kSteps) + kInnerMargin;
   // Where the line crosses the picture's border.
   double edge = f.far;
   if (c > 0) edge = std::min(edge, (width - f.cx) / c);
@@ -107,8 +106,7 @@ TDrawingWork Work(const FocusParameters& p, int width, int height) {
   RefuseFocusParameters(p, width, height);
   const FocusFrame f = FocusFrame::For(p, width, height);
   const long double lines = p.lines, reach = f.far, w = p.width * f.scale + 2;
-  const long double rows =
-      std::min(lines * height, reach * (lines * 2 / 3.14159L + 4) + lines * w);
+  const long double rows = std::min(lines * height, reach * (lines * 2 / 3.14159L + 4) + lines * w);
   const long double each = reach * std::min(w, reach) / 2 + w * std::max(0.0L, reach - w);
   const long double pixels = lines * std::min<long double>(1.0L * width * height, each + 2 * reach);
   TDrawingWork work;
@@ -174,7 +172,8 @@ void RefuseFocusParameters(const FocusParameters& p, int width, int height) {
     Refuse(Label(1) + " は 0 より大きく 1000 以下にしてください");
   for (const int row : {2, 3, 4}) {
     const double value = row == 2 ? p.inner : row == 3 ? p.innerJitter : p.widthJitter;
-    if (!(value >= 0 && value <= kMaxPercent)) Refuse(Label(row) + " は 0 から 100 までにしてください");
+    if (!(value >= 0 && value <= kMaxPercent))
+      Refuse(Label(row) + " は 0 から 100 までにしてください");
   }
   if (width < 1 || height < 1) Refuse("the picture has no pixels");
 }

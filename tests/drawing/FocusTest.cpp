@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -59,8 +60,29 @@ long BlackInside(const TImage& image, double cx, double cy, double ax, double ay
   return black;
 }
 
-// The runs of black pixels met going once round the picture's border.
-int BorderRuns(const TImage& image) {
+// Black pixels in each eighth of the turn round (cx, cy) between the
+// ellipse of half axes ax and ay and the one margin pixels wider.
+std::vector<long> BlackJustOutside(const TImage& image, double cx, double cy, double ax, double ay,
+                                   double margin) {
+  const TBitmap& bitmap = Bitmap(image);
+  std::vector<long> eighths(8);
+  for (int y = 0; y < bitmap.Height(); ++y)
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const double dx = x - cx, dy = y - cy;
+      const auto within = [&](double a, double b) {
+        return (dx / a) * (dx / a) + (dy / b) * (dy / b) < 1;
+      };
+      if (bitmap.ScanLine(y)[x] != kBlack || within(ax, ay) || !within(ax + margin, ay + margin))
+        continue;
+      const double turn = std::atan2(dy, dx) / (2 * std::acos(-1.0)) + 1;
+      ++eighths[static_cast<std::size_t>(turn * 8) % 8];
+    }
+  return eighths;
+}
+
+// The lengths of the runs of black pixels met going once round the
+// picture's border.
+std::vector<int> BorderRuns(const TImage& image) {
   const TBitmap& bitmap = Bitmap(image);
   const int w = bitmap.Width(), h = bitmap.Height();
   std::vector<std::uint32_t> ring;
@@ -68,9 +90,15 @@ int BorderRuns(const TImage& image) {
   for (int y = 1; y < h; ++y) ring.push_back(bitmap.ScanLine(y)[w - 1]);
   for (int x = w - 2; x >= 0; --x) ring.push_back(bitmap.ScanLine(h - 1)[x]);
   for (int y = h - 2; y > 0; --y) ring.push_back(bitmap.ScanLine(y)[0]);
-  int runs = 0;
-  for (std::size_t i = 0; i < ring.size(); ++i)
-    runs += ring[i] == kBlack && ring[(i + ring.size() - 1) % ring.size()] != kBlack;
+  std::size_t start = 0;
+  while (start < ring.size() && ring[start] == kBlack) ++start;
+  std::vector<int> runs;
+  for (std::size_t k = 0; k < ring.size(); ++k) {
+    const std::size_t i = (start + k) % ring.size();
+    if (ring[i] != kBlack) continue;
+    if (ring[(i + ring.size() - 1) % ring.size()] != kBlack) runs.push_back(0);
+    ++runs.back();
+  }
   return runs;
 }
 
@@ -90,20 +118,23 @@ TEST(FocusLines, ASeedGivesItsPictureAgain) {
 // The ellipse of the inner size stays clear, and the lines come in from the
 // border: at the window's size, at a print size, round a centre off the
 // middle. Without the inner ends' variation every line begins just beyond
-// the ellipse, so black lies within a few pixels of it.
+// the ellipse, so black lies within a few pixels of it all round; without
+// the widths' variation a line crosses the border at least its width wide
+// (more where it meets the border aslant).
 TEST(FocusLines, TheEllipseStaysClearAndTheLinesReachTheBorder) {
   struct Case {
     int width, height;
     std::vector<std::string> texts;
     std::optional<TPoint> centre;
-    bool tight;  // every inner end just beyond the ellipse
+    bool tight;     // every inner end just beyond the ellipse
+    int lineWidth;  // every line's width at the border, or 0 for widths that vary
   };
   const Case cases[] = {
-      {640, 400, {}, std::nullopt, false},
-      {640, 400, {"180", "4", "50", "0", "0"}, std::nullopt, true},
-      {640, 400, {"120", "8", "70", "0", "50"}, TPoint{400, 150}, true},
-      {4961, 7016, {}, std::nullopt, false},
-      {4961, 7016, {"240", "3", "40", "0", "80"}, std::nullopt, true},
+      {640, 400, {}, std::nullopt, false, 0},
+      {640, 400, {"180", "4", "50", "0", "0"}, std::nullopt, true, 4},
+      {640, 400, {"120", "8", "70", "0", "50"}, TPoint{400, 150}, true, 0},
+      {4961, 7016, {}, std::nullopt, false, 0},
+      {4961, 7016, {"240", "3", "40", "0", "0"}, std::nullopt, true, 3 * 7016 / 400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " +
@@ -117,10 +148,16 @@ TEST(FocusLines, TheEllipseStaysClearAndTheLinesReachTheBorder) {
     const double ax = inner * c.width / 2, ay = inner * c.height / 2;
     EXPECT_EQ(BlackInside(*image, cx, cy, ax, ay), 0);
     if (c.tight) {
-      EXPECT_GT(BlackInside(*image, cx, cy, ax + 4, ay + 4), 0);
+      for (const long black : BlackJustOutside(*image, cx, cy, ax, ay, 5)) EXPECT_GT(black, 0);
     }
     const int lines = std::stoi(c.texts.empty() ? FocusDefaults[0] : c.texts[0]);
-    EXPECT_GE(BorderRuns(*image), lines / 2);
+    std::vector<int> runs = BorderRuns(*image);
+    EXPECT_GE(runs.size(), static_cast<std::size_t>(lines / 2));
+    if (c.lineWidth > 0 && !runs.empty()) {
+      std::sort(runs.begin(), runs.end());
+      EXPECT_GE(runs[runs.size() / 10], c.lineWidth - 1);
+      EXPECT_LE(runs[runs.size() / 2], 3 * c.lineWidth);
+    }
   }
 }
 
