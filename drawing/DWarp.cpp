@@ -1,6 +1,5 @@
 #include "drawing/DWarp.h"
 
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -28,18 +27,6 @@ constexpr std::array<TColor, WarpColorCount> MakeWarpColors() {
 
 // The progress bar counts 100 steps a radian, up to the last wedge's start.
 constexpr int kProgressMax = 628;
-
-// The line of a wedge's random values in a trace: "m k n".
-void TraceWedge(std::int32_t m, std::int32_t k, std::int32_t n) {
-  char line[3 * 12];
-  char* at = line;
-  for (const std::int32_t value : {m, k, n}) {
-    at = std::to_chars(at, line + sizeof line, value).ptr;
-    *at++ = ' ';
-  }
-  at[-1] = '\n';
-  TraceDrawing(std::string_view(line, static_cast<std::size_t>(at - line)));
-}
 
 // The bytes of a trace: a line "m k n" for each wedge, m below the first
 // random range, k below the colour count, n below the second.
@@ -85,11 +72,8 @@ class TWarpKind : public TDrawingKind {
     return Work(WarpParameters{}, width, height);
   }
   std::string TooSlowMessage() const override { return WarpTooSlowMessage(); }
+  bool InWindow() const override { return true; }
   std::vector<TColor> Palette() const override { return WarpPalette(0); }
-  std::vector<std::vector<TColor>> LoopPalettes(int frames) const override {
-    return WarpLoopPalettes(frames);
-  }
-  int LoopFrames() const override { return WarpColorCount; }
 };
 
 }  // namespace
@@ -133,7 +117,7 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
         DrawWedge(Image, frame.CX, frame.CY, theta, theta1, k, s);
       },
       [traced = DrawingTraced()](std::int32_t m, std::int32_t k, std::int32_t n) {
-        if (traced) TraceWedge(m, k, n);
+        if (traced) TraceValues({m, k, n});
       });
 }
 
@@ -158,9 +142,7 @@ std::vector<TColor> WarpPalette(int shift) {
 }
 
 std::vector<std::vector<TColor>> WarpLoopPalettes(int frames) {
-  std::vector<std::vector<TColor>> palettes;
-  for (int k = 0; k < frames; ++k) palettes.push_back(WarpPalette(k));
-  return palettes;
+  return WarpKind().LoopPalettes(frames);
 }
 
 const TDrawingKind& WarpKind() {

@@ -41,7 +41,27 @@ struct TDrawingWork {
 
 // A drawing type as the programs know it, beside its drawing object (name,
 // rows, picture): what a program asks of it before and around a drawing.
-// Each type has one, listed in DrawingKinds.
+// Each type has one, listed in DrawingKinds (its line there and its own two
+// files, drawing/DName.h and .cpp, are all a new type needs).
+//
+// What its drawing object must do:
+// - Draw sets the progress bar's range first and moves its position as the
+//   work goes on, at least every few milliseconds: the renderer stops a
+//   drawing (Ctrl+C, a batch's failure) only by raising from the bar's
+//   SetPosition, so a drawing that never moves the bar cannot be stopped.
+// - Draw reads and checks its values itself, raising EConvertError and
+//   EParameterError as Estimate does, before the picture is touched: the
+//   window program shows a drawing whose estimate failed all the same.
+// - Draw paints only through the image's TCanvas (FillRect, Polygon), in the
+//   colours of Palette(), so that every output (BMP, PNG, GIF, WebP, the
+//   SVG's recorder) sees the same operations; its random values come from
+//   Random after one Randomize, so that a seed gives its picture again; it
+//   radiates from DrawingCentre() when a scope gives one, and it writes its
+//   random values to the trace (TraceDrawing) when one listens.
+//
+// What its estimate feeds: the renderer's and the page's time bound
+// (seconds), the bound of the raster's memory (spans), of the trace
+// (traceBytes) and the SVG's size and time (polygons, points, boxes, reach).
 class TDrawingKind {
  public:
   virtual ~TDrawingKind() = default;
@@ -52,6 +72,9 @@ class TDrawingKind {
   virtual std::unique_ptr<Draw_Object> Create(std::int32_t ATag) const = 0;
   // Whether object is one of this type's.
   virtual bool Describes(const Draw_Object& object) const = 0;
+  // Whether the window program offers it: the renderer and the page offer
+  // every type.
+  virtual bool InWindow() const { return false; }
 
   // The labels and default texts its SetupGrid writes into rows 0, 1, ... of
   // columns 0 and 1.
@@ -69,11 +92,15 @@ class TDrawingKind {
   // change.
   virtual std::string TooSlowMessage() const = 0;
 
-  // Every colour of its pictures: each pixel is one of these.
+  // Every colour of its pictures: each pixel is one of these, all distinct.
+  // Entry 0 is the background; the others are its colour table, which
+  // --palette replaces.
   virtual std::vector<TColor> Palette() const = 0;
   // A looping animation of a picture: frame k shows the picture's pixels,
   // indexed by Palette(), through the k-th palette. LoopFrames() frames loop
-  // seamlessly.
-  virtual std::vector<std::vector<TColor>> LoopPalettes(int frames) const = 0;
-  virtual int LoopFrames() const = 0;
+  // seamlessly. By default frame k shows each table entry i in the colour of
+  // entry (i + k) mod the table's size, the background kept, and the table's
+  // size is the loop's frames.
+  virtual std::vector<std::vector<TColor>> LoopPalettes(int frames) const;
+  virtual int LoopFrames() const;
 };

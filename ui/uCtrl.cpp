@@ -144,7 +144,7 @@ TfrmDialog::~TfrmDialog() { delete GridView; }
 void TfrmDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void TfrmDialog::FormCreate() {
-  for (const TDrawingKind* kind : DrawingKinds()) {
+  for (const TDrawingKind* kind : WindowDrawingKinds()) {
     std::unique_ptr<Draw_Object> type = kind->Create(0);
     type->SetProgressBar(&frmMatu->bar);
     Combobox->AddItem(type->GetName(), type.get());

@@ -1,9 +1,9 @@
 #!/usr/bin/env node
 // soramika-render's twin on the web edition's core: the same value texts and
-// the options --seed/-s, --size and -o/--output (BMP, or PNG by the
+// the options --seed/-s, --size, --type and -o/--output (BMP, or PNG by the
 // extension), the same BMP bytes, the same messages and exit statuses; any
 // other option is a usage error. node soramika-render.mjs [--seed N]
-// [--size WxH] [-o FILE] [TEXT0 .. TEXT4]
+// [--size WxH] [--type NAME] [-o FILE] [TEXT]...
 import fs from 'node:fs';
 import tty from 'node:tty';
 import { fileURLToPath } from 'node:url';
@@ -12,7 +12,7 @@ import { parseSeed, randomSeed } from './site/address.mjs';
 import { encodePng } from './site/png.mjs';
 import { openSave, roomProblem } from './file-writer.mjs';
 
-const USAGE = 'Usage: soramika-render [OPTION]... [-o FILE] [TEXT0 TEXT1 TEXT2 TEXT3 TEXT4]\n';
+const USAGE = 'Usage: soramika-render [OPTION]... [-o FILE] [TEXT]...\n';
 // Either side of --size, and the most pixels of a picture.
 const MAX_SIDE = 16384;
 const MAX_PIXELS = 2 ** 28;
@@ -21,6 +21,7 @@ const OPTIONS = [
   { name: 'output', letter: 'o', needs: 'a file name' },
   { name: 'seed', letter: 's', needs: 'a number' },
   { name: 'size', letter: '', needs: 'WIDTHxHEIGHT' },
+  { name: 'type', letter: '', needs: 'a name' },
 ];
 
 // A value text that begins like an option: "-1.1", "-.5", "-,5".
@@ -32,6 +33,7 @@ function parse(args, o) {
   const report = (what) => (problem ||= what);
   const take = (option, value) => {
     if (option.name === 'output') o.output = value;
+    else if (option.name === 'type') o.type = value;
     else if (option.name === 'seed') {
       o.seed = parseSeed(value);
       if (o.seed === null) report(`--seed takes an unsigned 64-bit decimal number, not '${value}'`);
@@ -70,8 +72,6 @@ function parse(args, o) {
       o.texts.push(arg);
     }
   }
-  if (!problem && o.texts.length !== 0 && o.texts.length !== 5)
-    problem = `give all 5 value texts or none, not ${o.texts.length}`;
   if (!problem && /\.(gif|svg|webp)$/i.test(o.output))
     problem = `this twin writes BMP or PNG, not '${o.output}'`;
   return problem;
@@ -96,10 +96,22 @@ function outputCost(seconds, spans, png, width, height, paletteSize) {
   return { seconds: seconds + pixels * (8e-9 + 20e-9) + runs * 110e-9 + bytes * WRITE_SECONDS_PER_BYTE, bytes };
 }
 
+// The index of the drawing type o names among kinds, or the problem with it.
+// A name matches in any case of its ASCII letters, as the renderer's do.
+function chooseKind(kinds, o) {
+  const fold = (name) => name.replace(/[A-Z]/g, (c) => c.toLowerCase());
+  const index = o.type === undefined ? 0 : kinds.findIndex((k) => fold(k.name) === fold(o.type));
+  if (index < 0) return { problem: `--type takes ${kinds.map((k) => k.name).join(', ')}, not '${o.type}'` };
+  const rows = kinds[index].labels.length;
+  if (o.texts.length !== 0 && o.texts.length !== rows)
+    return { problem: `give all ${rows} value texts or none, not ${o.texts.length}` };
+  return { index };
+}
+
 // The problem with drawing texts into the picture o names, or '': too slow,
 // or more bytes than the disk has free where the file goes.
-function checkBudget(core, kind, texts, o, png, toStdout) {
-  const work = core.estimate(0, texts, o.width, o.height);
+function checkBudget(core, index, kind, texts, o, png, toStdout) {
+  const work = core.estimate(index, texts, o.width, o.height);
   if (!work.ok) return work.message;
   const size = [png, o.width, o.height, kind.palette.length];
   const most = Math.max(2, 2 * outputCost(work.defaultSeconds, work.defaultSpans, ...size).seconds);
@@ -136,13 +148,14 @@ export async function run(args, { stderr = process.stderr } = {}) {
   const core = await SoramikaCore({ wasmBinary: fs.readFileSync(`${here}soramika-core.wasm`) });
   // A line of the renderer's: what it quotes from outside escaped as the core does.
   const say = (text) => stderr.write(`soramika-render: ${core.printable(text)}\n`);
-  const o = { output: 'warp.bmp', seed: undefined, width: 640, height: 400, texts: [] };
-  const problem = parse(args, o);
-  if (problem) {
+  const o = { output: 'warp.bmp', seed: undefined, type: undefined, width: 640, height: 400, texts: [] };
+  const usage = (problem) => {
     say(problem);
     stderr.write(`${USAGE}Try 'soramika-render --help'.\n`);
     return 2;
-  }
+  };
+  const problem = parse(args, o);
+  if (problem) return usage(problem);
   const toStdout = o.output === '-';
   // Standard output is asked of the descriptor itself: a pipe taken up as
   // process.stdout would be made non-blocking for every process sharing it.
@@ -150,10 +163,13 @@ export async function run(args, { stderr = process.stderr } = {}) {
     say('the picture is not written to a terminal; redirect standard output or give -f');
     return 2;
   }
-  const [kind] = core.kinds();
+  const kinds = core.kinds();
+  const chosen = chooseKind(kinds, o);
+  if (chosen.problem) return usage(chosen.problem);
+  const kind = kinds[chosen.index];
   const texts = o.texts.length ? o.texts : kind.defaults;
   const png = !toStdout && /\.png$/i.test(o.output);
-  const refused = checkBudget(core, kind, texts, o, png, toStdout);
+  const refused = checkBudget(core, chosen.index, kind, texts, o, png, toStdout);
   const fail = (message) => {
     say(message);
     return 1;
@@ -168,7 +184,7 @@ export async function run(args, { stderr = process.stderr } = {}) {
     return fail(error.message);
   }
   try {
-    const drawn = core.draw(0, texts, o.seed ?? randomSeed(), o.width, o.height, undefined);
+    const drawn = core.draw(chosen.index, texts, o.seed ?? randomSeed(), o.width, o.height, undefined);
     if (!drawn.ok) return fail(drawn.message);
     save.write(png ? await encodePng(drawn.indices, kind.palette, o.width, o.height) : core.bmp());
     await save.commit();

@@ -86,7 +86,7 @@ std::optional<std::vector<TColor>> ParsePaletteColours(std::string_view text,
                                                        std::string& problem) {
   for (const TPaletteTheme& theme : kThemes)
     if (SameName(text, theme.name)) text = theme.colours;
-  if (text.find(',') == std::string_view::npos) {
+  if (text.find(',') == std::string_view::npos && !ParseColour(text)) {
     problem = "--palette takes " + PaletteThemeNames() + " or colours separated by ',', not '" +
               std::string(text) + "'";
     return std::nullopt;
@@ -111,6 +111,7 @@ std::optional<std::vector<TColor>> ParsePaletteColours(std::string_view text,
 std::optional<std::vector<TColor>> MakeColourTable(std::span<const TColor> colours,
                                                    std::size_t size) {
   const std::size_t count = colours.size();
+  if (count == size && size >= 1) return std::vector<TColor>(colours.begin(), colours.end());
   if (size < 2 || size % 2 != 0 || count < 2 || count % 2 != 0 || count > size ||
       (2 * size) % count != 0)
     return std::nullopt;
@@ -138,7 +139,7 @@ std::optional<std::vector<TColor>> MakeColourTable(std::span<const TColor> colou
 
 std::string TableColourCounts(std::size_t size) {
   std::vector<std::size_t> counts;
-  for (std::size_t count = 2; count <= size; count += 2) {
+  for (std::size_t count = 1; count <= size; ++count) {
     const std::vector<TColor> probe(count, 0);
     if (MakeColourTable(probe, size)) counts.push_back(count);
   }

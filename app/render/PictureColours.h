@@ -33,7 +33,8 @@ std::span<const TPaletteTheme> PaletteThemes();
 // Their names, "warp, hyperspace, ...".
 std::string PaletteThemeNames();
 
-// --palette's value: a theme's name or colours separated by ','. Returns
+// --palette's value: a theme's name or colours separated by ',' (or one
+// colour, for a table of one). Returns
 // the colours, or nothing with the problem to report.
 std::optional<std::vector<TColor>> ParsePaletteColours(std::string_view text, std::string& problem);
 
@@ -42,12 +43,13 @@ std::optional<std::vector<TColor>> ParsePaletteColours(std::string_view text, st
 // warp's table is (step k of n: k * 256 / n of each channel, the last the
 // colour); 4, 8, 16, ... colours, up to size, are taken in pairs as the
 // first and last entries of as many ramps of equal length, the entries
-// between evenly spaced; size colours are the table itself. Nothing for a
-// count that makes no such table.
+// between evenly spaced; size colours (one, for a table of one) are the
+// table itself. Nothing for a count that makes no such table.
 std::optional<std::vector<TColor>> MakeColourTable(std::span<const TColor> colours,
                                                    std::size_t size);
 
-// The counts of colours that make a table of size entries: "2, 4, 8, 16 or 32".
+// The counts of colours that make a table of size entries: "2, 4, 8, 16 or 32",
+// "1".
 std::string TableColourCounts(std::size_t size);
 
 // What a file shows of a picture of one drawing type.

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-// soramika-render [OPTION]... [TEXT0 .. TEXT4] (see --help; the options are
+// soramika-render [OPTION]... [TEXT]... (see --help; the options are
 // listed in RenderUsage.cpp): draws warp pictures without a display and
 // writes each as a BMP, a PNG, a looping GIF or an SVG, one picture or a batch,
 // with the random values drawn as a trace if asked. Help and version go to

@@ -85,8 +85,8 @@ constexpr std::array<TOptionEntry, 19> kOptions = {{
      .value = "N",
      .needs = "a number",
      .help = "GIF or WebP only: the loop's frames, {min} to {max} (GIF's default: as many as "
-             "loop seamlessly, {loops}; WebP's: 1, a still picture); frame k shows every ring's "
-             "colour k steps further along the colour table",
+             "loop seamlessly, {loops}; WebP's: 1, a still picture); frame k shows each colour "
+             "of the type's table k steps further along it, as the warp's rings travel outward",
      .examples = "soramika-render -o loop.gif --frames 16\n"
                  "soramika-render -o loop.webp --frames 32",
      .bounds = kFramesBounds},
@@ -112,13 +112,12 @@ constexpr std::array<TOptionEntry, 19> kOptions = {{
      .name = "palette",
      .value = "P",
      .needs = "a palette",
-     .help = "the colours the file shows the rings in: a name ({themes}; default: warp, the "
-             "drawing's own red and green), or colours #rrggbb or named ({colours}) separated by "
-             "','; two "
-             "colours make two ramps of 16, each from its darkest shade to the full colour as "
-             "warp's red and green; 4, 8 or 16 colours are taken in pairs as the first and last "
-             "shades of 2, 4 or 8 ramps of equal length; 32 are the colour table itself; other "
-             "counts are refused",
+     .help = "the colours of the type's colour table: a name ({themes}; default: the type's own "
+             "colours), or colours #rrggbb or named ({colours}) separated by ','; two colours "
+             "make two ramps of half the table, each from its darkest shade to the full colour as "
+             "warp's red and green; 4, 8, ... colours are taken in pairs as the first and last "
+             "shades of ramps of equal length; as many as the table holds are the table itself; "
+             "other counts are refused. The counts each type takes: {tables}",
      .examples = "soramika-render --palette hyperspace -o blue.png\n"
                  "soramika-render --palette '#ff8000,gold' -o mine.gif\n"
                  "soramika-render --palette navy,cyan,cyan,white -o ice.png"},
@@ -185,13 +184,13 @@ constexpr std::array<TOptionEntry, 19> kOptions = {{
      .help = "show the version, whatever else is given"},
 }};
 
-constexpr std::string_view kUsage =
-    "Usage: soramika-render [OPTION]... [-o FILE] [TEXT0 TEXT1 TEXT2 TEXT3 TEXT4]\n";
+constexpr std::string_view kUsage = "Usage: soramika-render [OPTION]... [-o FILE] [TEXT]...\n";
 
 constexpr std::string_view kIntro =
-    "Renders warp pictures, 640 x 400 unless --size says otherwise, without a\n"
-    "display: a BMP byte for byte as the desktop program saves it, a PNG, a\n"
-    "looping GIF whose shades travel outward ring by ring, an SVG of the same\n"
+    "Renders pictures of its drawing types (the warp unless --type says\n"
+    "otherwise), 640 x 400 unless --size says otherwise, without a display: a\n"
+    "BMP byte for byte as the desktop program saves it, a PNG, a looping GIF\n"
+    "(the warp's shades travel outward ring by ring), an SVG of the same\n"
     "polygons, or a WebP, still or looping.\n";
 
 constexpr std::string_view kTexts =
@@ -267,6 +266,13 @@ std::string Rows() {
   }
   return out;
 }
+std::string Tables() {
+  std::string out;
+  for (const TDrawingKind* kind : DrawingKinds())
+    out += (out.empty() ? "" : "; ") + std::string(kind->Name()) + " " +
+           TableColourCounts(kind->Palette().size() - 1);
+  return out;
+}
 std::string Loops() {
   std::string out;
   for (const TDrawingKind* kind : DrawingKinds())
@@ -281,6 +287,7 @@ std::string Expanded(std::string_view help, const std::optional<TBounds>& bounds
   ReplaceAll(text, "{types}", Types());
   ReplaceAll(text, "{rows}", Rows());
   ReplaceAll(text, "{loops}", Loops());
+  ReplaceAll(text, "{tables}", Tables());
   ReplaceAll(text, "{themes}", PaletteThemeNames());
   ReplaceAll(text, "{colours}", ColourNames());
   if (bounds) {
@@ -341,7 +348,7 @@ std::string RenderUsageLine() { return std::string(kUsage); }
 
 std::string RenderHelp() {
   std::string out = std::string(kUsage) + '\n' + std::string(kIntro) + '\n';
-  AppendEntry(out, "  TEXT0..TEXT4", Expanded(kTexts, std::nullopt), kTextsExamples);
+  AppendEntry(out, "  TEXT...", Expanded(kTexts, std::nullopt), kTextsExamples);
   for (const TOptionEntry& o : kOptions) {
     std::string forms = o.letter ? std::string("  -") + o.letter + ", " : std::string(6, ' ');
     forms += o.Long();

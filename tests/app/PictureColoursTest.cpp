@@ -50,6 +50,12 @@ TEST(PictureColours, CountsThatMakeATable) {
     }
   }
   EXPECT_EQ(TableColourCounts(32), "2, 4, 8, 16 or 32");
+
+  // A table of one takes one colour, itself.
+  EXPECT_EQ(MakeColourTable(Colours(1), 1), Colours(1));
+  for (const std::size_t count : {0u, 2u})
+    EXPECT_FALSE(MakeColourTable(Colours(count), 1)) << count;
+  EXPECT_EQ(TableColourCounts(1), "1");
 }
 
 // Two colours are ramps as the warp's own: red and lime are its table, each
@@ -108,11 +114,10 @@ TEST(PictureColours, MoreColoursAreTheRampsEnds) {
 
 TEST(PictureColours, PaletteTexts) {
   const std::pair<const char*, bool> cases[] = {
-      {"warp", true},          {"hyperspace", true}, {"mono", true},
-      {"fire", true},          {"red,lime", true},   {"#102030,navy", true},
-      {"Warp", true},          {"red", false},       {"", false},
-      {"red,", false},         {",red", false},      {"red,,lime", false},
-      {"red,nocolour", false}, {"red;lime", false},
+      {"warp", true},       {"hyperspace", true},    {"mono", true},      {"fire", true},
+      {"red,lime", true},   {"#102030,navy", true},  {"Warp", true},      {"red", true},
+      {"", false},          {"nocolour", false},     {"red,", false},     {",red", false},
+      {"red,,lime", false}, {"red,nocolour", false}, {"red;lime", false},
   };
   for (const auto& [text, accepted] : cases) {
     std::string problem;

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/render/PictureColours.h"
 #include "app/render/RenderOptions.h"
 #include "app/render/RenderUsage.h"
+#include "drawing/DrawingKinds.h"
 #include "platform/Conversions.h"
 #include "tests/support/TempFolder.h"
 
@@ -339,4 +341,59 @@ TEST(RenderOptions, TheManPageAgreesWithTheTable) {
   }
   for (const std::string& named : OptionsNamed(page))
     EXPECT_TRUE(forms.count(named)) << "the man page names " << named;
+}
+
+namespace {
+
+// text with every run of white space one space.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (!space || (!out.empty() && out.back() != ' ')) out += space ? ' ' : c;
+  }
+  return out;
+}
+
+}  // namespace
+
+// --help and the man page describe every drawing type from its own tables:
+// its rows and their defaults, the colour counts --palette takes for it and
+// its loop's frames; the man page gives each type a section of its rows.
+TEST(RenderOptions, TheHelpAndTheManPageDescribeEachType) {
+  const std::string help = OneLine(RenderHelp());
+  const std::string page = TempFolder::Read(SORAMIKA_RENDER_MAN);
+  const auto items = OptionItems(page);
+  const std::string typeItem = OneLine(items.at(".BR \\-\\-type \" \\fINAME\\fP\""));
+  for (const TDrawingKind* kind : DrawingKinds()) {
+    const std::string name(kind->Name());
+    SCOPED_TRACE(name);
+    std::string rows = name + ":", defaults = "(default:";
+    for (const char* label : kind->Labels()) rows += std::string(" ") + label;
+    for (const char* text : kind->Defaults()) defaults += std::string(" ") + text;
+    EXPECT_NE(help.find(rows + " " + defaults + ")"), std::string::npos);
+    const std::string counts = name + " " + TableColourCounts(kind->Palette().size() - 1);
+    EXPECT_NE(help.find(counts), std::string::npos) << counts;
+    EXPECT_NE(OneLine(page).find(counts), std::string::npos) << counts;
+    EXPECT_NE(help.find(std::to_string(kind->LoopFrames()) + " for " + name), std::string::npos);
+    EXPECT_NE(typeItem.find(".B " + name), std::string::npos) << typeItem;
+
+    const std::size_t section = page.find("\n.SS " + name + "\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::string text = page.substr(section, page.find("\n.S", section + 1) - section);
+    std::size_t at = 0;
+    for (std::size_t row = 0; row < kind->Labels().size(); ++row) {
+      at = text.find(
+          ".IR TEXT" + std::to_string(row) + " \" \\(em \" " + kind->Labels()[row] + "\n", at);
+      ASSERT_NE(at, std::string::npos) << kind->Labels()[row];
+      const std::string item = OneLine(text.substr(at, text.find("\n.TP\n", at) - at));
+      EXPECT_NE(item.find(std::string("default ") + kind->Defaults()[row] + ")"), std::string::npos)
+          << item;
+    }
+    std::size_t listed = 0;
+    for (std::size_t i = text.find(".IR TEXT"); i != std::string::npos;
+         i = text.find(".IR TEXT", i + 1))
+      ++listed;
+    EXPECT_EQ(listed, kind->Labels().size());
+  }
 }

@@ -55,6 +55,39 @@ class SvgOutputTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return folder_.Path(name); }
   std::string Read(const std::string& name) const { return TempFolder::Read(Path(name)); }
 
+  // svgName rasterized at 1:1 by rsvg-convert is pngName's picture but at
+  // polygon edges (pixels whose neighbours are not all of their colour in one
+  // of the two), where its renderer and the canvas may pick other pixels,
+  // and these are at most mostDiffering of the pixels.
+  void ExpectRasterizedIsThePng(const std::string& svgName, const std::string& pngName, int width,
+                                int height, double mostDiffering) {
+    ASSERT_EQ(std::system(("rsvg-convert -o " + Path("r.png") + " " + Path(svgName)).c_str()), 0);
+    const RgbPicture png = DecodePng(Read(pngName));
+    const RgbPicture drawn = DecodePng(Read("r.png"));
+    ASSERT_EQ(drawn.width, width);
+    ASSERT_EQ(drawn.height, height);
+    const auto at = [&](const RgbPicture& p, int x, int y) {
+      x = std::clamp(x, 0, width - 1);
+      y = std::clamp(y, 0, height - 1);
+      const std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
+      return std::array<std::uint8_t, 3>{p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
+    };
+    long differing = 0, inside = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        if (at(png, x, y) == at(drawn, x, y)) continue;
+        ++differing;
+        bool edge = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            edge = edge || at(png, x + dx, y + dy) != at(png, x, y) ||
+                   at(drawn, x + dx, y + dy) != at(drawn, x, y);
+        if (!edge) ++inside;
+      }
+    EXPECT_EQ(inside, 0);
+    EXPECT_LE(differing, mostDiffering * width * height);
+  }
+
   TempFolder folder_{"soramika-svg"};
   std::ostringstream out_, err_;
 };
@@ -215,31 +248,38 @@ TEST_F(SvgOutputTest, RasterizedItIsThePngOfTheSameSeedButAtEdges) {
     EXPECT_EQ(Occurrences(svg, "<path "), wedges * static_cast<std::size_t>(rings));
     EXPECT_EQ(Occurrences(svg, "<rect "), 1u);
 
-    ASSERT_EQ(std::system(("rsvg-convert -o " + Path("r.png") + " " + Path("a.svg")).c_str()), 0);
-    const RgbPicture png = DecodePng(Read("a.png"));
-    const RgbPicture drawn = DecodePng(Read("r.png"));
-    ASSERT_EQ(drawn.width, width);
-    ASSERT_EQ(drawn.height, height);
-    const auto at = [&](const RgbPicture& p, int x, int y) {
-      x = std::clamp(x, 0, width - 1);
-      y = std::clamp(y, 0, height - 1);
-      const std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
-      return std::array<std::uint8_t, 3>{p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]};
+    ExpectRasterizedIsThePng("a.svg", "a.png", width, height, c.mostDiffering);
+  }
+}
+
+// The focus lines' SVG, rasterized, is their PNG of the same seed but at
+// edges: one path for each line (the trace's lines, each inner end inside
+// these pictures) on one rect; and at another size, round a centre off the
+// middle.
+TEST_F(SvgOutputTest, TheFocusLinesRasterizedAreTheirPngButAtEdges) {
+  if (std::system("command -v rsvg-convert >/dev/null") != 0)
+    GTEST_SKIP() << "needs rsvg-convert (librsvg2-bin)";
+  const std::vector<std::vector<std::string>> cases = {
+      {"--seed", "4", "--size", "640x400"},
+      {"--seed", "5", "--size", "1240x1754", "--centre", "30%,60%", "--", "90", "6", "30", "100",
+       "0"},
+  };
+  for (const auto& options : cases) {
+    SCOPED_TRACE(options[1]);
+    const auto args = [&](const std::vector<std::string>& outputs) {
+      std::vector<std::string> all = {"--type", "focus"};
+      all.insert(all.end(), outputs.begin(), outputs.end());
+      all.insert(all.end(), options.begin(), options.end());
+      return all;
     };
-    long differing = 0, inside = 0;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        if (at(png, x, y) == at(drawn, x, y)) continue;
-        ++differing;
-        bool edge = false;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx)
-            edge = edge || at(png, x + dx, y + dy) != at(png, x, y) ||
-                   at(drawn, x + dx, y + dy) != at(drawn, x, y);
-        if (!edge) ++inside;
-      }
-    EXPECT_EQ(inside, 0);
-    EXPECT_LE(differing, c.mostDiffering * width * height);
+    ASSERT_EQ(Run(args({"-o", Path("f.svg"), "--trace", Path("f.txt")})), 0) << err_.str();
+    ASSERT_EQ(Run(args({"-o", Path("f.png")})), 0) << err_.str();
+    const std::string svg = Read("f.svg");
+    EXPECT_EQ(Occurrences(svg, "<path "), Occurrences(Read("f.txt"), "\n"));
+    EXPECT_EQ(Occurrences(svg, "<rect "), 1u);
+    int width = 0, height = 0;
+    std::sscanf(options[3].c_str(), "%dx%d", &width, &height);
+    ExpectRasterizedIsThePng("f.svg", "f.png", width, height, 0.03);
   }
 }
 

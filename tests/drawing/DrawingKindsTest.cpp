@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/DFocus.h"
 #include "drawing/DWarp.h"
 #include "drawing/DrawingKinds.h"
 #include "drawing/DrawingTrace.h"
@@ -30,13 +31,19 @@ TEST(DrawingKinds, TheWarpComesFirstAndIsFoundByItsNameAndItsObjects) {
   ASSERT_FALSE(DrawingKinds().empty());
   EXPECT_EQ(DrawingKinds().front(), &WarpKind());
   EXPECT_EQ(FindDrawingKind("warp"), &WarpKind());
-  for (const char* other : {"", "Warp", "warp ", "わ～ぷ"})
+  EXPECT_EQ(FindDrawingKind("focus"), &FocusKind());
+  for (const char* other : {"", "Warp", "warp ", "わ～ぷ", "集中線"})
     EXPECT_EQ(FindDrawingKind(other), nullptr);
 
   const Draw_Warp_Object warp(0);
+  const Draw_Focus_Object focus(0);
   const Draw_Object base(0);
   EXPECT_EQ(KindOf(warp), &WarpKind());
+  EXPECT_EQ(KindOf(focus), &FocusKind());
   EXPECT_EQ(KindOf(base), nullptr);
+  EXPECT_EQ(focus.GetName(), "集中線");
+  // The window program offers the warp alone.
+  EXPECT_EQ(WindowDrawingKinds(), std::vector<const TDrawingKind*>{&WarpKind()});
 }
 
 // What every type promises the programs: its name, its rows as its SetupGrid

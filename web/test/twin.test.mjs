@@ -55,6 +55,11 @@ const cases = [
   { name: 'a text holding OSC 52', args: ['\x1b]52;c;aGk=\x07', '2', '3', '3', '1.1', '-o', 'out.bmp'] },
   { name: 'a seed holding ESC', args: ['--seed', '\x1b[2J', '-o', 'out.bmp'] },
   { name: 'a folder holding a newline', args: ['--seed', '1', '-o', 'no\nsuch\x1b[2J\\/out.bmp'] },
+  { name: 'focus lines of a seed', args: ['--type', 'focus', '--seed', '7', '-o', 'out.bmp'] },
+  { name: 'focus lines at another size', args: ['--type=focus', '-s3', '--size', '1240x1754', '-o', 'out.bmp', '90', '6', '30', '100', '0'] },
+  { name: 'focus lines refusing a value', args: ['--type', 'focus', '-o', 'out.bmp', '180', '4', '100.5', '40', '80'] },
+  { name: 'too few value texts for focus lines', args: ['--type', 'focus', '-o', 'out.bmp', '180', '4', '50', '40'] },
+  { name: 'an unknown type', args: ['--type', 'warps', '-o', 'out.bmp'] },
 ];
 
 for (const { name, args } of cases) {
