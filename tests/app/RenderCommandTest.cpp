@@ -309,7 +309,7 @@ TEST_F(RenderCommandTest, NamesInMessagesAreShownEscaped) {
                  "arp"}),
             2);
   EXPECT_EQ(err_.str().substr(0, err_.str().find('\n') + 1),
-            "soramika-render: --type takes warp, not 'w\\x1barp'\n");
+            "soramika-render: --type takes warp, focus, not 'w\\x1barp'\n");
 }
 
 // Where the separator is another, a comma or the two bytes of "٫" (U+066B,

@@ -32,7 +32,9 @@ TEST(DrawingKinds, TheWarpComesFirstAndIsFoundByItsNameAndItsObjects) {
   EXPECT_EQ(DrawingKinds().front(), &WarpKind());
   EXPECT_EQ(FindDrawingKind("warp"), &WarpKind());
   EXPECT_EQ(FindDrawingKind("focus"), &FocusKind());
-  for (const char* other : {"", "Warp", "warp ", "わ～ぷ", "集中線"})
+  EXPECT_EQ(FindDrawingKind("Warp"), &WarpKind());
+  EXPECT_EQ(FindDrawingKind("FOCUS"), &FocusKind());
+  for (const char* other : {"", "warp ", "わ～ぷ", "集中線"})
     EXPECT_EQ(FindDrawingKind(other), nullptr);
 
   const Draw_Warp_Object warp(0);
