@@ -30,7 +30,10 @@ TStopSignals::TStopSignals() {
   g_signal.store(0);
   struct sigaction action {};
   action.sa_handler = Note;
+  // Each handler holds the others back: two signals that come together
+  // would otherwise run the later one's handler first, inside the earlier's.
   sigemptyset(&action.sa_mask);
+  for (const int s : kStopSignals) sigaddset(&action.sa_mask, s);
   // Without SA_RESTART a blocking write or lock returns at once.
   action.sa_flags = 0;
   for (int i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &action, &g_previous[i]);

@@ -22,6 +22,7 @@
 
 #include "platform/FileWriter.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UnixSocket.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -41,18 +42,6 @@ std::atomic<bool> g_stop{false};
 struct TStopped {};
 void StopCheck() {
   if (g_stop.load()) throw TStopped{};
-}
-
-// A unix socket bound at path and listening with room for backlog
-// connections that are not accepted.
-int Listening(const std::string& path, int backlog) {
-  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  path.copy(address.sun_path, sizeof address.sun_path - 1);
-  EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(::listen(s, backlog), 0);
-  return s;
 }
 
 int Connected(const std::string& path) {
@@ -93,9 +82,12 @@ class SaveWaitTest : public ::testing::Test {
 // not ask ends the test instead of hanging it.
 TEST_F(SaveWaitTest, AWaitingSaveEndsAtTheStopCheck) {
   enum Stall { PipeByName, PipeByNumber, Fifo, Socket, FullQueue, Lock };
-  const std::pair<Stall, const char*> stalls[] = {
-      {PipeByName, "pipe by /proc name"}, {PipeByNumber, "pipe by number"}, {Fifo, "FIFO"},
-      {Socket, "socket"}, {FullQueue, "socket with a full queue"},        {Lock, "lock"}};
+  const std::pair<Stall, const char*> stalls[] = {{PipeByName, "pipe by /proc name"},
+                                                  {PipeByNumber, "pipe by number"},
+                                                  {Fifo, "FIFO"},
+                                                  {Socket, "socket"},
+                                                  {FullQueue, "socket with a full queue"},
+                                                  {Lock, "lock"}};
   for (const auto& [stall, what] : stalls) {
     SCOPED_TRACE(what);
     for (const auto& e : fs::directory_iterator(folder_.Dir())) fs::remove_all(e.path());
@@ -123,12 +115,12 @@ TEST_F(SaveWaitTest, AWaitingSaveEndsAtTheStopCheck) {
         break;
       case Socket:
         // The save's connection waits to be accepted, and is never read.
-        holders = {Listening(Path("s"), 1)};
+        holders = {BoundUnixSocket(Path("s"), 1)};
         name = Path("s");
         entries = {"s"};
         break;
       case FullQueue: {
-        const int listener = Listening(Path("s"), 0);
+        const int listener = BoundUnixSocket(Path("s"), 0);
         holders = {listener, Connected(Path("s"))};
         name = Path("s");
         entries = {"s"};
