@@ -446,7 +446,7 @@ bool TFileSave::TakeOver(const struct stat& old, int oldFd) {
 // A device, FIFO or socket, opened without truncating it and without
 // waiting: a FIFO without a reader is refused at once (ENXIO) rather than
 // waited for, a socket whose queue of connections is full is tried again
-// each slice. Both stay non-blocking, being ours alone.
+// each slice. Each stays non-blocking, being ours alone.
 void TFileSave::OpenStream(mode_t kind) {
   stream_ = true;
   if (S_ISSOCK(kind)) {
@@ -464,18 +464,24 @@ void TFileSave::OpenStream(mode_t kind) {
     }
     return;
   }
-  const bool fifo = S_ISFIFO(kind);
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (fifo ? O_NONBLOCK : 0));
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd_ < 0) FailCreate(errno);
 }
 
 // A descriptor of the program's: written in slices unless it is a regular
-// file, which never waits long.
+// file, which never waits long. A pipe or FIFO that waits is opened once
+// more, non-blocking, where it can be (it has no offset to share), so that
+// it takes large writes without waiting.
 void TFileSave::NoteStream() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) FailCreate(errno);
   stream_ = !S_ISREG(st.st_mode);
   socket_ = S_ISSOCK(st.st_mode);
+  if (S_ISFIFO(st.st_mode) && (::fcntl(fd_, F_GETFL) & O_NONBLOCK) == 0 && ProcFdUsable()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (const int own = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); own >= 0)
+      ::close(std::exchange(fd_, own));
+  }
 }
 
 // The file itself, locked, the new bytes to go after its old end. Where it

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -81,10 +83,21 @@ class SaveWaitTest : public ::testing::Test {
 // holds the save up goes away 3 s after the stop, so that a save that does
 // not ask ends the test instead of hanging it.
 TEST_F(SaveWaitTest, AWaitingSaveEndsAtTheStopCheck) {
-  enum Stall { PipeByName, PipeByNumber, Fifo, Socket, FullQueue, Lock };
+  enum Stall {
+    PipeByName,
+    PipeByNumber,
+    Fifo,
+    Terminal,
+    TerminalByNumber,
+    Socket,
+    FullQueue,
+    Lock
+  };
   const std::pair<Stall, const char*> stalls[] = {{PipeByName, "pipe by /proc name"},
                                                   {PipeByNumber, "pipe by number"},
                                                   {Fifo, "FIFO"},
+                                                  {Terminal, "terminal"},
+                                                  {TerminalByNumber, "terminal by number"},
                                                   {Socket, "socket"},
                                                   {FullQueue, "socket with a full queue"},
                                                   {Lock, "lock"}};
@@ -113,6 +126,21 @@ TEST_F(SaveWaitTest, AWaitingSaveEndsAtTheStopCheck) {
         name = Path("f");
         entries = {"f"};
         break;
+      case Terminal:
+      case TerminalByNumber: {
+        // A pseudo-terminal whose other side never reads.
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        holders = {master};
+        name = ::ptsname(master);
+        if (stall == TerminalByNumber) {
+          byNumber = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+          holders.push_back(byNumber);
+        }
+        break;
+      }
       case Socket:
         // The save's connection waits to be accepted, and is never read.
         holders = {BoundUnixSocket(Path("s"), 1)};
