@@ -469,17 +469,20 @@ void TFileSave::OpenStream(mode_t kind) {
 }
 
 // A descriptor of the program's: written in slices unless it is a regular
-// file, which never waits long. A pipe or FIFO that waits is opened once
-// more, non-blocking, where it can be (it has no offset to share), so that
-// it takes large writes without waiting.
+// file, which never waits long. A pipe, FIFO or terminal that waits is
+// opened once more, non-blocking, where it can be (none has an offset to
+// share): a terminal may not take a whole PIPE_BUF once poll says it takes
+// some, and a pipe so takes large writes without waiting.
 void TFileSave::NoteStream() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) FailCreate(errno);
   stream_ = !S_ISREG(st.st_mode);
   socket_ = S_ISSOCK(st.st_mode);
-  if (S_ISFIFO(st.st_mode) && (::fcntl(fd_, F_GETFL) & O_NONBLOCK) == 0 && ProcFdUsable()) {
+  const bool reopen = S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && ::isatty(fd_) == 1);
+  if (reopen && (::fcntl(fd_, F_GETFL) & O_NONBLOCK) == 0 && ProcFdUsable()) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    if (const int own = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); own >= 0)
+    if (const int own = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        own >= 0)
       ::close(std::exchange(fd_, own));
   }
 }
