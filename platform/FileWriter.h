@@ -117,7 +117,8 @@ class TFileSave {
   // Writes out everything and flushes it to the disk; the name still holds
   // what it held. The step that can fail for want of space or names.
   void Prepare();
-  // Puts what was prepared under the name: a rename, or the in-place copy.
+  // Puts what was prepared under the name: a new name's link, a rename, or
+  // the in-place copy.
   // syncFolder: also flush the folder's new entry to the disk (a batch does
   // it once at its end, SyncFolder).
   void Finish(bool syncFolder = true);
