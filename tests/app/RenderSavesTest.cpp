@@ -718,11 +718,20 @@ int Waiting(int fd) {
   return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
 }
 
-// Whether the process pid has name open.
-bool HasOpen(pid_t pid, const std::string& name) {
+// Whether the process pid has name open for reading and writing (not as
+// the descriptor it got from the test before it ran the program).
+bool HasOpenToRewrite(pid_t pid, const std::string& name) {
+  const std::string process = "/proc/" + std::to_string(pid);
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
-    if (fs::read_symlink(entry.path(), error) == fs::path(name)) return true;
+  for (const auto& entry : fs::directory_iterator(process + "/fd", error)) {
+    if (fs::read_symlink(entry.path(), error) != fs::path(name)) continue;
+    std::istringstream info(
+        TempFolder::Read(process + "/fdinfo/" + entry.path().filename().string()));
+    std::string key;
+    int flags = 0;
+    while (info >> key >> std::oct >> flags)
+      if (key == "flags:" && (flags & O_ACCMODE) == O_RDWR) return true;
+  }
   return false;
 }
 
@@ -814,7 +823,9 @@ TEST_F(RenderSavesTest, AStopSignalEndsASaveThatWaits) {
       if (stall == Socket && accepted < 0)
         accepted = ::accept4(held[0], nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       const int from = stall == Socket ? accepted : reader;
-      if (stall == Lock ? HasOpen(pid, Path("h.bmp")) : from >= 0 && Waiting(from) >= 60000) break;
+      if (stall == Lock ? HasOpenToRewrite(pid, Path("h.bmp"))
+                        : from >= 0 && Waiting(from) >= 60000)
+        break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (accepted >= 0) held.push_back(accepted);
