@@ -715,7 +715,7 @@ namespace {
 // Bytes waiting to be read from fd.
 int Waiting(int fd) {
   int n = 0;
-  return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
+  return fd >= 0 && ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
 }
 
 // Whether the process pid has name open for reading and writing (not as
@@ -816,16 +816,24 @@ TEST_F(RenderSavesTest, AStopSignalEndsASaveThatWaits) {
     }
     const pid_t pid = Start(args, "err", out);
     if (out >= 0) ::close(out);
-    // Waiting: the stream holds what it takes, or the file is open.
+    // Waiting: the stream holds bytes that stay as they are for 200 ms (a
+    // pipe may hold no more than a page where the user has many), or the
+    // file is open.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int accepted = -1;
+    int accepted = -1, before = 0;
+    auto since = std::chrono::steady_clock::now();
     while (!Ended(pid) && std::chrono::steady_clock::now() < giveUp) {
       if (stall == Socket && accepted < 0)
         accepted = ::accept4(held[0], nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      const int from = stall == Socket ? accepted : reader;
-      if (stall == Lock ? HasOpenToRewrite(pid, Path("h.bmp"))
-                        : from >= 0 && Waiting(from) >= 60000)
+      if (stall == Lock && HasOpenToRewrite(pid, Path("h.bmp"))) break;
+      const int now = Waiting(stall == Socket ? accepted : reader);
+      if (now != before) {
+        before = now;
+        since = std::chrono::steady_clock::now();
+      } else if (now > 0 &&
+                 std::chrono::steady_clock::now() - since > std::chrono::milliseconds(200)) {
         break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (accepted >= 0) held.push_back(accepted);

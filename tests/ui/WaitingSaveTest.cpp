@@ -66,8 +66,9 @@ TEST_F(ProgramTest, ASaveThatWaitsLeavesTheWindowsRepaintingUntilThePictureWindo
   frmMain->Image->installEventFilter(&painted);
   QStringList boxes;
   bool stalled = false;
-  int paintsWhileWaiting = -1;
-  QElapsedTimer all, sinceClose;
+  int paintsWhileWaiting = -1, waiting = 0;
+  QElapsedTimer all, sinceClose, sameSince;
+  sameSince.start();
   all.start();
   QTimer watch;
   watch.setInterval(10);
@@ -83,7 +84,13 @@ TEST_F(ProgramTest, ASaveThatWaitsLeavesTheWindowsRepaintingUntilThePictureWindo
       return;
     }
     if (sinceClose.isValid()) return;
-    if (!stalled && Waiting(reader.load()) >= 60000) {
+    // Stalled: the FIFO holds bytes that stay as they are for 200 ms (a
+    // pipe may hold no more than a page where the user has many).
+    if (const int now = Waiting(reader.load()); now != waiting) {
+      waiting = now;
+      sameSince.start();
+    }
+    if (!stalled && waiting > 0 && sameSince.elapsed() > 200) {
       stalled = true;
       painted.paints = 0;
       frmMain->Image->update();
