@@ -1,6 +1,7 @@
 #include "platform/FileWriter.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -56,6 +57,65 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
       return false;
     }
     bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// How long a wait lasts before the stop check is asked again.
+constexpr int kSliceMs = 50;
+constexpr timespec kLockRetry{0, 20'000'000};
+
+std::atomic<TSaveStopCheck> g_stopCheck{nullptr};
+
+// The program's stop check, which throws to abandon the save.
+void AskStop() {
+  if (const TSaveStopCheck check = g_stopCheck.load()) check();
+}
+
+// Whether a write or connect that would have had to wait should be tried
+// again.
+bool WouldWait(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+// Waits a slice for fd to take bytes or to report why it cannot; false
+// when the slice ended first.
+bool AwaitWritable(int fd) {
+  AskStop();
+  pollfd entry{fd, POLLOUT, 0};
+  const int ready = ::poll(&entry, 1, kSliceMs);
+  AskStop();
+  // A descriptor poll cannot wait for is tried as it is.
+  return ready != 0 && !(ready < 0 && errno == EINTR);
+}
+
+// Writes everything to a stream (a pipe, FIFO, socket or device) that can
+// stall, so that no call blocks for longer than a slice: a descriptor that
+// waits (its open file shared with others, so left as it is) gets no more
+// than PIPE_BUF bytes once poll says it takes some, which a pipe then
+// takes whole; a socket is sent to without waiting; a descriptor of our own
+// is non-blocking. false with errno set on failure.
+bool WriteStream(int fd, std::span<const std::uint8_t> bytes, bool socket) {
+  const bool waits = (::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
+  bool ready = !waits;
+  while (!bytes.empty()) {
+    if (!ready && !AwaitWritable(fd)) continue;
+    ssize_t n = 0;
+    if (socket && !g_calls.write) {
+      n = ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } else {
+      const std::size_t size = waits ? std::min<std::size_t>(bytes.size(), PIPE_BUF) : bytes.size();
+      n = WriteSome(fd, bytes.data(), size);
+    }
+    if (n < 0 && WouldWait(errno)) {
+      ready = false;
+      continue;
+    }
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    ready = !waits;
   }
   return true;
 }
@@ -243,6 +303,8 @@ bool CopyAttributes(int from, int to) {
 
 }  // namespace
 
+TSaveStopCheck SetSaveStopCheck(TSaveStopCheck check) { return g_stopCheck.exchange(check); }
+
 int SaveFailureReason(const std::exception& e) {
   if (const auto* c = dynamic_cast<const ESaveCreateError*>(&e)) return c->Reason();
   if (const auto* w = dynamic_cast<const ESaveWriteError*>(&e)) return w->Reason();
@@ -264,6 +326,7 @@ TFileSave::TFileSave(int fd, const std::string& name) : name_(name), way_(TSaveW
   if ((flags & O_ACCMODE) == O_RDONLY) FailCreate(EBADF);
   fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (fd_ < 0) FailCreate(errno);
+  NoteStream();
 }
 
 TFileSave::~TFileSave() {
@@ -289,10 +352,12 @@ void TFileSave::Open() {
     way_ = TSaveWay::Descriptor;
     fd_ = ::fcntl(target.descriptor, F_DUPFD_CLOEXEC, 0);
     if (fd_ < 0) FailCreate(errno);
+    NoteStream();
     return;
   }
   if (!target.exists) {
     way_ = TSaveWay::Replace;
+    fresh_ = true;
     OpenFolder();
     if (!OpenTemporary(DefaultMode())) FailCreate(errno);
     return;
@@ -384,23 +449,48 @@ bool TFileSave::TakeOver(const struct stat& old, int oldFd) {
   return false;
 }
 
-// A device, FIFO or socket, opened without truncating it; a FIFO without a
-// reader is refused at once (ENXIO) rather than waited for.
+// A device, FIFO or socket, opened without truncating it and without
+// waiting: a FIFO without a reader is refused at once (ENXIO) rather than
+// waited for, a socket whose queue of connections is full is tried again
+// each slice. Each stays non-blocking, being ours alone.
 void TFileSave::OpenStream(mode_t kind) {
+  stream_ = true;
   if (S_ISSOCK(kind)) {
+    socket_ = true;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path_.size() >= sizeof address.sun_path) FailCreate(ENAMETOOLONG);
     path_.copy(address.sun_path, path_.size());
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0 || ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-      FailCreate(errno);
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd_ < 0) FailCreate(errno);
+    while (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      if (!WouldWait(errno)) FailCreate(errno);
+      AskStop();
+      ::nanosleep(&kLockRetry, nullptr);
+    }
     return;
   }
-  const bool fifo = S_ISFIFO(kind);
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (fifo ? O_NONBLOCK : 0));
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd_ < 0) FailCreate(errno);
-  if (fifo && ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) FailCreate(errno);
+}
+
+// A descriptor of the program's: written in slices unless it is a regular
+// file, which never waits long. A pipe, FIFO or terminal that waits is
+// opened once more, non-blocking, where it can be (none has an offset to
+// share): a terminal may not take a whole PIPE_BUF once poll says it takes
+// some, and a pipe so takes large writes without waiting.
+void TFileSave::NoteStream() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) FailCreate(errno);
+  stream_ = !S_ISREG(st.st_mode);
+  socket_ = S_ISSOCK(st.st_mode);
+  const bool reopen = S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && ::isatty(fd_) == 1);
+  if (reopen && (::fcntl(fd_, F_GETFL) & O_NONBLOCK) == 0 && ProcFdUsable()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (const int own = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        own >= 0)
+      ::close(std::exchange(fd_, own));
+  }
 }
 
 // The file itself, locked, the new bytes to go after its old end. Where it
@@ -412,11 +502,16 @@ void TFileSave::OpenRewrite() {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   }
   if (fd_ < 0) FailCreate(errno);
-  while (::flock(fd_, LOCK_EX) != 0)
-    if (errno != EINTR) FailCreate(errno);
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (!WouldWait(errno)) FailCreate(errno);
+    AskStop();
+    ::nanosleep(&kLockRetry, nullptr);
+  }
   struct stat st {};
   if (::fstat(fd_, &st) != 0) FailCreate(errno);
   oldSize_ = st.st_size;
+  oldTimes_[0] = st.st_atim;
+  oldTimes_[1] = st.st_mtim;
   if (readable_ && ::lseek(fd_, oldSize_, SEEK_SET) < 0) FailCreate(errno);
 }
 
@@ -440,10 +535,14 @@ void TFileSave::Flush() {
 void TFileSave::Stage(std::span<const std::uint8_t> bytes) {
   if (way_ == TSaveWay::Rewrite && !readable_) {
     held_.insert(held_.end(), bytes.begin(), bytes.end());
+  } else if (stream_) {
+    const TSigpipeBlocked quiet;
+    if (!WriteStream(fd_, bytes, socket_)) throw ESaveWriteError(errno);
   } else {
     const bool stream = way_ == TSaveWay::Stream || way_ == TSaveWay::Descriptor;
     std::optional<TSigpipeBlocked> quiet;
     if (stream) quiet.emplace();
+    touched_ = true;
     if (!WriteAll(fd_, bytes)) throw ESaveWriteError(errno);
   }
   staged_ += bytes.size();
@@ -460,23 +559,42 @@ void TFileSave::Prepare() {
   Flush();
   if (way_ == TSaveWay::Replace) {
     if (!synced_ && SyncFile(fd_) != 0) throw ESaveWriteError(errno);
-    if (unnamed_) {
+    if (unnamed_ && fresh_) {
+      // A new name gets its link in Finish; till then a reference to the
+      // unnamed file keeps it.
+      unnamedPath_ = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_PATH | O_CLOEXEC);
+      if (unnamedPath_ < 0) FailCreate(errno);
+    } else if (unnamed_) {
       // Linked in under a temporary name first, as a name that exists
       // meanwhile could not be replaced by the link.
-      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-      for (int attempt = 0; temporary_.empty(); ++attempt) {
-        const std::string candidate = TemporaryName(folder_, base_);
-        if (::linkat(AT_FDCWD, self.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
-          temporary_ = candidate;
-        else if (errno != EEXIST || attempt == 100)
-          FailCreate(errno);
-      }
-      unnamed_ = false;
+      LinkUnder(std::string());
     }
     const int fd = std::exchange(fd_, -1);
     if (CloseFile(fd) != 0) throw ESaveWriteError(errno);
   }
   prepared_ = true;
+}
+
+// Links the unnamed temporary under name, or under a temporary name of its
+// own when name is empty or has come to exist meanwhile.
+void TFileSave::LinkUnder(const std::string& name) {
+  const int source = unnamedPath_ >= 0 ? unnamedPath_ : fd_;
+  const std::string self = "/proc/self/fd/" + std::to_string(source);
+  if (!name.empty()) {
+    if (::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      unnamed_ = false;
+      return;
+    }
+    if (errno != EEXIST) FailCreate(errno);
+  }
+  for (int attempt = 0; temporary_.empty(); ++attempt) {
+    const std::string candidate = TemporaryName(folder_, base_);
+    if (::linkat(AT_FDCWD, self.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      temporary_ = candidate;
+    else if (errno != EEXIST || attempt == 100)
+      FailCreate(errno);
+  }
+  unnamed_ = false;
 }
 
 void TFileSave::Finish(bool syncFolder) {
@@ -502,7 +620,10 @@ void TFileSave::Finish(bool syncFolder) {
 void TFileSave::Commit() { Finish(true); }
 
 void TFileSave::FinishReplace(bool syncFolder) {
-  if (::renameat(folder_, temporary_.c_str(), folder_, base_.c_str()) != 0) FailCreate(errno);
+  if (unnamed_) LinkUnder(base_);
+  if (unnamedPath_ >= 0) ::close(std::exchange(unnamedPath_, -1));
+  if (!temporary_.empty() && ::renameat(folder_, temporary_.c_str(), folder_, base_.c_str()) != 0)
+    FailCreate(errno);
   temporary_.clear();
   if (syncFolder) SyncFolder(FolderOf(path_));
 }
@@ -537,12 +658,15 @@ void TFileSave::FinishRewrite() {
 
 void TFileSave::Discard() noexcept {
   if (fd_ >= 0) {
-    // The new bytes after the old end go again.
-    if (way_ == TSaveWay::Rewrite && readable_ && !overwriting_) {
+    // The new bytes after the old end go again, and the file's times are
+    // put back (where we may set them).
+    if (way_ == TSaveWay::Rewrite && touched_ && !overwriting_) {
       [[maybe_unused]] const int cut = ::ftruncate(fd_, oldSize_);
+      [[maybe_unused]] const int times = ::futimens(fd_, oldTimes_);
     }
     ::close(std::exchange(fd_, -1));
   }
+  if (unnamedPath_ >= 0) ::close(std::exchange(unnamedPath_, -1));
   if (!temporary_.empty() && folder_ >= 0) ::unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
   if (folder_ >= 0) ::close(std::exchange(folder_, -1));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,13 +34,30 @@
 // - A device, FIFO or socket is written to and never replaced. A FIFO
 //   without a reader is refused at once instead of waiting for one; a reader
 //   that goes away makes the write fail (EPIPE) without ending the program.
-//   Descriptors and these streams get the bytes as they are written.
+//   Descriptors and these streams get the bytes as they are written. A
+//   stream that takes no more bytes is waited for in short slices, between
+//   which the stop check (SetSaveStopCheck) is asked.
 // - A regular file with more than one link, an owner or attributes we
 //   cannot give a new file, or a folder we may not write is rewritten in
 //   place under an exclusive lock (flock), so that two such saves never
 //   interleave. Until Finish the new bytes go after the old end of the file,
 //   which reserves their space on the disk; a save that fails or is dropped
-//   before Finish cuts them off again and leaves the old file whole.
+//   before Finish cuts them off again and leaves the old file whole, its
+//   times put back where the program may set them. Another process's lock is
+//   waited for in short slices, asking the stop check between them.
+// - A new name is linked to the unnamed temporary only in Finish, so that a
+//   killed process leaves nothing under any name; a name that exists is
+//   replaced through a named temporary (".BASE.XXXXXX", from Prepare until
+//   the rename in Finish).
+
+// What a save asks between the slices of a wait (a stream that takes no
+// more bytes, another process's lock, a socket's full queue): a program sets
+// a check that throws to abandon the save, which is then dropped like a
+// failed one. Never asked while Finish or CommitSaves puts bytes in place.
+using TSaveStopCheck = void (*)();
+// Sets the check of every save in the process (nullptr: none); returns the
+// one it replaces.
+TSaveStopCheck SetSaveStopCheck(TSaveStopCheck check);
 
 // The failures of a save. The message is the class library's text; the
 // system's reason (an errno value) comes along for the programs that show it.
@@ -99,7 +117,8 @@ class TFileSave {
   // Writes out everything and flushes it to the disk; the name still holds
   // what it held. The step that can fail for want of space or names.
   void Prepare();
-  // Puts what was prepared under the name: a rename, or the in-place copy.
+  // Puts what was prepared under the name: a new name's link, a rename, or
+  // the in-place copy.
   // syncFolder: also flush the folder's new entry to the disk (a batch does
   // it once at its end, SyncFolder).
   void Finish(bool syncFolder = true);
@@ -117,8 +136,10 @@ class TFileSave {
   bool OpenTemporary(mode_t mode);
   bool TakeOver(const struct stat& old, int oldFd);
   void OpenStream(mode_t kind);
+  void NoteStream();
   void OpenRewrite();
   void Stage(std::span<const std::uint8_t> bytes);
+  void LinkUnder(const std::string& name);
   void Flush();
   void FinishReplace(bool syncFolder);
   void FinishRewrite();
@@ -131,9 +152,15 @@ class TFileSave {
   TSaveWay way_ = TSaveWay::Replace;
   int folder_ = -1;           // the folder of path_ (O_PATH), for the temporary and the rename
   int fd_ = -1;               // the temporary, the target, or the duplicated descriptor
+  int unnamedPath_ = -1;      // the prepared unnamed temporary (O_PATH), for its link
   bool unnamed_ = false;      // the temporary has no name yet
+  bool fresh_ = false;        // the name did not exist when the save was opened
+  bool stream_ = false;       // fd_ may block: written in slices
+  bool socket_ = false;       // fd_ is a socket: sent without waiting
   std::string temporary_;     // the temporary's name in the folder once it has one
   off_t oldSize_ = 0;         // an in-place rewrite: the old file's length
+  timespec oldTimes_[2]{};    // an in-place rewrite: the old file's access and modification times
+  bool touched_ = false;      // an in-place rewrite: bytes went after the old end
   bool readable_ = true;      // an in-place rewrite: the new bytes can be read back from the tail
   bool overwriting_ = false;  // an in-place rewrite: the old bytes are being overwritten
   std::vector<std::uint8_t> held_;  // an unreadable rewrite's bytes until Finish

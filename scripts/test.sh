@@ -27,7 +27,7 @@ file_tests_as_user() {
   local run=(setpriv --reuid=nobody --regid=nogroup --clear-groups
              env TMPDIR="$tmp/tmp" LSAN_OPTIONS=suppressions=$tmp/lsan.supp)
   local status=0
-  (cd "$tmp" && "${run[@]}" ./platform_tests --gtest_filter='FileWriter*:SaveFault*:BmpFile*') || status=1
+  (cd "$tmp" && "${run[@]}" ./platform_tests --gtest_filter='FileWriter*:SaveFault*:SaveWait*:BmpFile*') || status=1
   (cd "$tmp" && "${run[@]}" ./app_tests) || status=1
   rm -rf "$tmp"
   return $status

@@ -4,9 +4,11 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <string>
 
 #include "drawing/DrawingKinds.h"
 #include "platform/qt/Application.h"
+#include "platform/qt/WaitedWork.h"
 #include "ui/uMain.h"
 #include "ui/uMatu.h"
 
@@ -181,8 +183,13 @@ void TfrmDialog::btnDrawClick() {
 }
 
 void TfrmDialog::btnSaveClick() {
-  if (SavePictureDialog->Execute())
-    frmMain->Image->Picture().SaveToFile(SavePictureDialog->FileNameBytes());
+  if (!SavePictureDialog->Execute()) return;
+  // On a thread of its own, so that a save that waits (a FIFO whose reader
+  // does not read, another program's lock) leaves the windows repainting and
+  // the picture window's closing ending the program.
+  const TPicture& picture = frmMain->Image->Picture();
+  const std::string name = SavePictureDialog->FileNameBytes();
+  RunWaited([&picture, &name] { picture.SaveToFile(name); });
 }
 
 void TfrmDialog::FormDestroy() {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/FileWriter.h"
+
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -15,6 +17,7 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<int> g_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction g_previous[3];
+TSaveStopCheck g_previousCheck = nullptr;
 
 void Note(int signal) {
   int none = 0;
@@ -27,13 +30,19 @@ TStopSignals::TStopSignals() {
   g_signal.store(0);
   struct sigaction action {};
   action.sa_handler = Note;
+  // Each handler holds the others back: two signals that come together
+  // would otherwise run the later one's handler first, inside the earlier's.
   sigemptyset(&action.sa_mask);
+  for (const int s : kStopSignals) sigaddset(&action.sa_mask, s);
   // Without SA_RESTART a blocking write or lock returns at once.
   action.sa_flags = 0;
   for (int i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &action, &g_previous[i]);
+  // A save that waits (a stalled reader, another process's lock) asks too.
+  g_previousCheck = SetSaveStopCheck(CheckStop);
 }
 
 TStopSignals::~TStopSignals() {
+  SetSaveStopCheck(g_previousCheck);
   for (int i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &g_previous[i], nullptr);
 }
 

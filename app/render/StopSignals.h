@@ -4,7 +4,9 @@
 
 // SIGINT, SIGTERM and SIGHUP, while a TStopSignals lives, are noted instead
 // of ending the program at once, so that the work under way can stop at its
-// next check: the file being written is dropped and no temporary stays.
+// next check: the file being written is dropped and no temporary stays. A
+// save that waits (a stalled reader, another process's lock) checks too,
+// every few tens of milliseconds, on whichever thread it runs.
 class TStopSignals {
  public:
   TStopSignals();

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +33,7 @@
 #include "tests/app/PictureDecoders.h"
 #include "tests/app/RenderInMemory.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UnixSocket.h"
 
 namespace fs = std::filesystem;
 
@@ -134,8 +139,8 @@ class RenderSavesTest : public ::testing::Test {
   }
 
   // Starts the program in the folder, standard error to the file errName,
-  // nothing on standard input and output.
-  pid_t Start(const std::vector<std::string>& args, const std::string& errName) {
+  // nothing on standard input, standard output to out (else nowhere).
+  pid_t Start(const std::vector<std::string>& args, const std::string& errName, int out = -1) {
     std::vector<std::string> all = {SORAMIKA_RENDER};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -147,8 +152,8 @@ class RenderSavesTest : public ::testing::Test {
     const pid_t pid = ::fork();
     if (pid == 0) {
       DefaultStopSignals();
-      if (::chdir(folder_.Dir().c_str()) != 0 || ::dup2(none, 0) < 0 || ::dup2(none, 1) < 0 ||
-          ::dup2(err, 2) < 0)
+      if (::chdir(folder_.Dir().c_str()) != 0 || ::dup2(none, 0) < 0 ||
+          ::dup2(out >= 0 ? out : none, 1) < 0 || ::dup2(err, 2) < 0)
         ::_exit(126);
       ::execv(argv[0], argv.data());
       ::_exit(127);
@@ -702,5 +707,177 @@ TEST_F(RenderSavesTest, OneProcessorOrAllGiveTheSameBytes) {
     char name[16];
     std::snprintf(name, sizeof name, "w%02d.png", i);
     EXPECT_TRUE(Read("alone.png") == files[1][name]) << name;
+  }
+}
+
+namespace {
+
+// Bytes waiting to be read from fd.
+int Waiting(int fd) {
+  int n = 0;
+  return fd >= 0 && ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
+}
+
+// Whether the process pid has name open for reading and writing (not as
+// the descriptor it got from the test before it ran the program).
+bool HasOpenToRewrite(pid_t pid, const std::string& name) {
+  const std::string process = "/proc/" + std::to_string(pid);
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(process + "/fd", error)) {
+    if (fs::read_symlink(entry.path(), error) != fs::path(name)) continue;
+    std::istringstream info(
+        TempFolder::Read(process + "/fdinfo/" + entry.path().filename().string()));
+    std::string key;
+    int flags = 0;
+    while (info >> key >> std::oct >> flags)
+      if (key == "flags:" && (flags & O_ACCMODE) == O_RDWR) return true;
+  }
+  return false;
+}
+
+// The child's wait status once it has ended, or 0 after killing it when it
+// has not ended within limit.
+int WaitAtMost(pid_t pid, std::chrono::milliseconds limit) {
+  const auto giveUp = std::chrono::steady_clock::now() + limit;
+  while (!Ended(pid) && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (!Ended(pid)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return 0;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+}  // namespace
+
+// A save that waits (a FIFO whose reader sleeps, standard output into a pipe
+// nobody reads, a socket whose peer never reads, a file of two names locked
+// by another process) ends within a second of SIGINT, SIGTERM or SIGHUP by
+// the signal, leaving nothing: the locked file keeps its bytes and times.
+// SIGINT and then SIGTERM end it as interrupted.
+TEST_F(RenderSavesTest, AStopSignalEndsASaveThatWaits) {
+  if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
+  enum Stall { Fifo, Pipe, Socket, Lock };
+  struct Case {
+    Stall stall;
+    int sig, then;  // the signal, and one sent right after it (or 0)
+  };
+  std::vector<Case> cases;
+  for (const Stall stall : {Fifo, Pipe, Socket, Lock})
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) cases.push_back({stall, sig, 0});
+  cases.push_back({Fifo, SIGINT, SIGTERM});
+  cases.push_back({Lock, SIGINT, SIGTERM});
+  const char* const names[] = {"FIFO", "pipe", "socket", "lock"};
+  const timespec oldTime{1000000000, 0};
+  for (const auto& [stall, sig, then] : cases) {
+    SCOPED_TRACE(std::string(names[stall]) + ", " + ::strsignal(sig) +
+                 (then ? std::string(" then ") + ::strsignal(then) : ""));
+    Clear();
+    // A picture larger than a pipe's or a socket's buffer.
+    std::vector<std::string> args = {"--seed", "4", "--size", "1024x768", "-o"};
+    std::vector<int> held;
+    int reader = -1, out = -1;
+    std::vector<std::string> entries = {"err"};
+    switch (stall) {
+      case Fifo:
+        ASSERT_EQ(::mkfifo(Path("f").c_str(), 0600), 0);
+        reader = ::open(Path("f").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        args.push_back("f");
+        entries.push_back("f");
+        break;
+      case Pipe: {
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        reader = ends[0];
+        out = ends[1];
+        args.push_back("-");
+        break;
+      }
+      case Socket:
+        held.push_back(BoundUnixSocket(Path("s"), 1));
+        args.push_back("s");
+        entries.push_back("s");
+        break;
+      case Lock: {
+        TempFolder::Write(Path("h.bmp"), "old");
+        fs::create_hard_link(Path("h.bmp"), Path("h2.bmp"));
+        const timespec times[2] = {oldTime, oldTime};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Path("h.bmp").c_str(), times, 0), 0);
+        held.push_back(::open(Path("h.bmp").c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+        args.push_back("h.bmp");
+        entries.push_back("h.bmp");
+        entries.push_back("h2.bmp");
+        break;
+      }
+    }
+    const pid_t pid = Start(args, "err", out);
+    if (out >= 0) ::close(out);
+    // Waiting: the stream holds bytes that stay as they are for 200 ms (a
+    // pipe may hold no more than a page where the user has many), or the
+    // file is open.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int accepted = -1, before = 0;
+    auto since = std::chrono::steady_clock::now();
+    while (!Ended(pid) && std::chrono::steady_clock::now() < giveUp) {
+      if (stall == Socket && accepted < 0)
+        accepted = ::accept4(held[0], nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (stall == Lock && HasOpenToRewrite(pid, Path("h.bmp"))) break;
+      const int now = Waiting(stall == Socket ? accepted : reader);
+      if (now != before) {
+        before = now;
+        since = std::chrono::steady_clock::now();
+      } else if (now > 0 &&
+                 std::chrono::steady_clock::now() - since > std::chrono::milliseconds(200)) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (accepted >= 0) held.push_back(accepted);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_FALSE(Ended(pid)) << Read("err");
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(pid, sig), 0);
+    if (then) {
+      ASSERT_EQ(::kill(pid, then), 0);
+    }
+    // A second, or two on a loaded machine.
+    const int status = WaitAtMost(pid, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(2));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << ShellStatus(status);
+    EXPECT_EQ(Read("err"), "soramika-render: stopped by " + std::string(::strsignal(sig)) + ".\n");
+    if (reader >= 0) ::close(reader);
+    for (const int fd : held) ::close(fd);
+    EXPECT_EQ(folder_.Entries(), entries);
+    if (stall == Lock) {
+      struct stat st {};
+      ASSERT_EQ(::stat(Path("h.bmp").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mtim.tv_sec, oldTime.tv_sec);
+      EXPECT_EQ(st.st_mtim.tv_nsec, oldTime.tv_nsec);
+      EXPECT_EQ(Read("h.bmp"), "old");
+    }
+  }
+}
+
+// SIGKILL at any moment of a batch into an empty folder leaves no hidden
+// temporary: each new name is linked to its file only once it is complete.
+TEST_F(RenderSavesTest, AKilledBatchIntoNewNamesLeavesNoTemporary) {
+  if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
+  std::mt19937 random(2718);
+  std::uniform_int_distribution<int> delay(0, kSanitized ? 120 : 40);
+  for (int run = 0; run < 50; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Clear();
+    fs::create_directory(Path("dir"));
+    const pid_t pid =
+        Start({"--count", "5000", "--seed", "1", "--size", "32x20", "-o", "dir/w%04d.bmp"}, "err");
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    Wait(pid);
+    for (const auto& e : fs::directory_iterator(Path("dir")))
+      EXPECT_NE(e.path().filename().string().front(), '.') << e.path().filename();
   }
 }

@@ -23,6 +23,7 @@
 #include "platform/FileWriter.h"
 #include "platform/Picture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UnixSocket.h"
 
 namespace fs = std::filesystem;
 
@@ -190,15 +191,6 @@ class FileWriterTest : public ::testing::Test {
   TempFolder folder_{"soramika-fw"};
 };
 
-int BoundSocket(const std::string& path) {
-  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  path.copy(address.sun_path, sizeof address.sun_path - 1);
-  EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  return s;
-}
-
 void Old(const TempFolder& f, const std::string& name) { TempFolder::Write(f.Path(name), kOld); }
 void Link(const TempFolder& f, const std::string& to, const std::string& name) {
   fs::create_symlink(to, f.Path(name));
@@ -286,7 +278,7 @@ TEST_F(FileWriterTest, EachKindOfNameKeepsWhatItIs) {
        {{"fifo", Kind::Fifo, ""}}},
       {"a socket with a listener: written to, never replaced",
        [](const TempFolder& f, std::vector<int>& fds) {
-         const int s = BoundSocket(f.Path("sock"));
+         const int s = BoundUnixSocket(f.Path("sock"));
          ASSERT_EQ(::listen(s, 1), 0);
          fds.push_back(s);
        },
@@ -297,7 +289,7 @@ TEST_F(FileWriterTest, EachKindOfNameKeepsWhatItIs) {
        kNew},
       {"a socket nobody listens on",
        [](const TempFolder& f, std::vector<int>& fds) {
-         fds = {-1, BoundSocket(f.Path("sock"))};
+         fds = {-1, BoundUnixSocket(f.Path("sock"))};
        },
        "sock",
        Outcome::CreateError,
