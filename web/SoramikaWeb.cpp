@@ -1,7 +1,8 @@
 // The web edition's view of the core: the drawing types with their rows and
 // defaults, their palettes, a drawing of given values, seed and size as
-// palette indices, and the BMP of the last picture drawn. The page's worker
-// and the command-line twin call it through embind.
+// palette indices, and the BMP of the last picture drawn or of given
+// indices. The page's worker and the command-line twin call it through
+// embind.
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -176,6 +177,30 @@ val Bmp() {
   return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
 }
 
+// The BMP file soramika-render writes of a picture given as palette indices
+// (row by row from the top) through palette (0xRRGGBB colours): the frame on
+// the page's screen, whichever of the loop's palettes it shows.
+val BmpOf(val indexArray, val paletteArray, int width, int height) {
+  try {
+    const auto indices = emscripten::convertJSArrayToNumberVector<std::uint8_t>(indexArray);
+    const auto palette = emscripten::convertJSArrayToNumberVector<std::uint32_t>(paletteArray);
+    if (width < 1 || height < 1 || indices.size() != static_cast<std::size_t>(width) * height)
+      return val::undefined();
+    TBitmap bitmap(width, height);
+    for (int y = 0; y < height; ++y) {
+      std::uint32_t* row = bitmap.ScanLine(y);
+      const std::uint8_t* from = indices.data() + static_cast<std::size_t>(y) * width;
+      for (int x = 0; x < width; ++x)
+        row[x] = 0xFF000000u | (from[x] < palette.size() ? palette[from[x]] & 0xFFFFFFu : 0u);
+    }
+    const std::vector<std::uint8_t> bytes = EncodeBmp(bitmap);
+    return val::global("Uint8Array")
+        .new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+  } catch (const std::bad_alloc&) {
+    return val::undefined();
+  }
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(soramika) {
@@ -183,4 +208,5 @@ EMSCRIPTEN_BINDINGS(soramika) {
   emscripten::function("estimate", &Estimate);
   emscripten::function("draw", &Draw);
   emscripten::function("bmp", &Bmp);
+  emscripten::function("bmpOf", &BmpOf);
 }

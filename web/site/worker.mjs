@@ -1,5 +1,6 @@
 // Draws in the background so the page stays responsive: the core in
-// WebAssembly, its progress bar's positions posted as they change.
+// WebAssembly, its progress bar's positions posted as they change. The page
+// ends the worker to cancel a drawing.
 import SoramikaCore from './soramika-core.mjs';
 
 const core = SoramikaCore();
@@ -19,7 +20,9 @@ self.onmessage = async ({ data }) => {
       self.postMessage({ type: 'drawn', id, ok: false, message: result.message });
     }
   } else if (data.type === 'bmp') {
-    const bytes = c.bmp();
+    // The BMP of the indices through the palette given, else of the last
+    // picture drawn.
+    const bytes = data.indices ? c.bmpOf(data.indices, data.palette, data.width, data.height) : c.bmp();
     self.postMessage({ type: 'bmp', id: data.id, bytes }, bytes ? [bytes.buffer] : []);
   }
 };

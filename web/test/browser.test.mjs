@@ -325,7 +325,7 @@ test('browser: axe-core finds no violations, and Tab follows the controller\'s o
   // seed), 保存 and 描画の種類, as in the controller; then the new controls.
   assert.deepEqual(order, ['value-0', 'value-1', 'value-2', 'value-3', 'value-4', 'size', 'draw', 'seed', 'save', 'kind', 'format', 'link', 'pause']);
   const keys = await evaluate(page, "Object.fromEntries([...document.querySelectorAll('[accesskey]')].map((e) => [e.id, e.accessKey]))");
-  assert.deepEqual(keys, { 'value-0': 'p', size: 'w', draw: 'd', seed: 'e', save: 's', kind: 'v', format: 'f', link: 'l', pause: 'a' });
+  assert.deepEqual(keys, { 'value-0': 'p', size: 'w', draw: 'd', seed: 'e', save: 's', kind: 'v', format: 'f', link: 'l', pause: 'a', fullscreen: 'g', cancel: 'c' });
   // Alt+D draws, as the controller's 描画(&D).
   await evaluate(page, "window.drawnBefore = Number(document.body.dataset.drawn); document.getElementById('value-0').value = '2'; document.getElementById('seed').value = '8'; document.getElementById('seed').focus()");
   const altD = { key: 'd', code: 'KeyD', windowsVirtualKeyCode: 68, modifiers: 1, text: 'd', unmodifiedText: 'd' };
