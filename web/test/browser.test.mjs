@@ -32,7 +32,9 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
+// Loads the page afresh (not as a new fragment of the page already open).
 async function open(fragment) {
+  await page.Page.navigate({ url: 'about:blank' });
   await page.Page.navigate({ url: server.url + fragment });
   await until(page, "document.body.dataset.ready === 'true'");
 }
@@ -349,6 +351,159 @@ test('browser: while a long drawing runs, the waiting window\'s bar moves and th
   await until(page, 'Number(document.body.dataset.drawn) > window.drawnBefore');
   assert.equal(await evaluate(page, "document.getElementById('waiting').hidden"), true);
   await evaluate(page, "document.getElementById('value-4').value = '1.1'");
+});
+
+// The page's state: the fields, the address and how many pictures it drew.
+const fields = () =>
+  evaluate(page, "({ values: [...document.querySelectorAll('#grid-rows input')].map((e) => e.value), seed: document.getElementById('seed').value, size: document.getElementById('size').value, hash: location.hash })");
+const typeNames = () => evaluate(page, "[...document.getElementById('kind').options].map((o) => o.value).join(', ')");
+const drawnCount = () => evaluate(page, 'Number(document.body.dataset.drawn ?? 0)');
+const slow = { values: ['2', '2', '3', '3', '1.0003'], seed: '3', size: '640x400' };
+const hashOf = (p) => `#v=${p.values.join(',')}&seed=${p.seed}&size=${p.size}`;
+const nativeOf = (p) => bmpPixels(nativeBmp(['--seed', p.seed, '--size', p.size, ...p.values]));
+const drawingShown = () => until(page, "!document.getElementById('waiting').hidden && document.getElementById('bar').value > 0");
+
+// What a slow drawing started before would have given by now, had it not
+// been cancelled: it ends in some 2.5 s.
+async function outlast() {
+  await new Promise((r) => setTimeout(r, 4000));
+}
+
+async function assertShows(p, message) {
+  const state = await fields();
+  assert.deepEqual(state, { values: p.values, seed: p.seed, size: p.size, hash: hashOf(p) }, message);
+  const expected = nativeOf(p);
+  const actual = await canvasPixels();
+  assert.deepEqual([actual.width, actual.height], [expected.width, expected.height], message);
+  assert.equal(differing(actual.pixels, expected.pixels), 0, message);
+}
+
+test('browser: the last address wins: a new fragment, and Back, during a slow drawing', async () => {
+  const first = { values: ['2', '2', '3', '3', '1.1'], seed: '7', size: '640x400' };
+  const other = { values: ['2', '3', '3', '2', '1.2'], seed: '11', size: '1280x800' };
+  await open(hashOf(first));
+  // A pasted link while the slow one draws.
+  await evaluate(page, `location.hash = ${JSON.stringify(hashOf(slow))}`);
+  await drawingShown();
+  let drawn = await drawnCount();
+  await evaluate(page, `location.hash = ${JSON.stringify(hashOf(other))}`);
+  await until(page, `Number(document.body.dataset.drawn) > ${drawn} && document.getElementById('waiting').hidden`);
+  await outlast();
+  await assertShows(other, 'after a new fragment');
+  // Back while another slow one draws: the entry gone back to wins.
+  const slower = { ...slow, seed: '4' };
+  await evaluate(page, `location.hash = ${JSON.stringify(hashOf(slower))}`);
+  await drawingShown();
+  drawn = await drawnCount();
+  await evaluate(page, 'history.back()');
+  await until(page, `Number(document.body.dataset.drawn) > ${drawn} && document.getElementById('waiting').hidden`);
+  await outlast();
+  await assertShows(other, 'after Back');
+  // Forward draws the entry again, to the end.
+  drawn = await drawnCount();
+  await evaluate(page, 'history.forward()');
+  await until(page, `Number(document.body.dataset.drawn) > ${drawn}`, 60000);
+  await assertShows(slower, 'after Forward');
+});
+
+test('browser: 描画 during a drawing starts again with the values then in the fields', async () => {
+  await open(hashOf({ values: ['2', '2', '3', '3', '1.1'], seed: '7', size: '640x400' }));
+  const drawn = await drawnCount();
+  await evaluate(page, `${JSON.stringify(slow.values)}.forEach((v, i) => (document.getElementById('value-' + i).value = v));
+    document.getElementById('seed').value = '3'; document.getElementById('draw').click()`);
+  await drawingShown();
+  const last = { values: ['2', '2', '3', '3', '1.25'], seed: '9', size: '400x640' };
+  await evaluate(page, `document.getElementById('value-4').value = '1.25'; document.getElementById('seed').value = '9';
+    document.getElementById('size').value = '400x640'; document.getElementById('draw').click()`);
+  await until(page, `Number(document.body.dataset.drawn) > ${drawn}`);
+  await outlast();
+  assert.equal(await drawnCount(), drawn + 1, 'the first drawing came to the screen too');
+  await assertShows(last, 'after the second 描画');
+  // Each drawing of 描画 is an entry of its own: Back is the one before.
+  await evaluate(page, 'history.back()');
+  await until(page, `Number(document.body.dataset.drawn) > ${drawn + 1}`);
+  assert.equal(await evaluate(page, 'location.hash'), '#v=2,2,3,3,1.1&seed=7&size=640x400');
+});
+
+test('browser: the waiting window cancels; the screen and the address keep the picture', async () => {
+  const shown = { values: ['2', '2', '3', '3', '1.1'], seed: '7', size: '640x400' };
+  await open(hashOf(shown));
+  const drawn = await drawnCount();
+  // A drawing of 描画, and one of a new address.
+  for (const start of [
+    `${JSON.stringify(slow.values)}.forEach((v, i) => (document.getElementById('value-' + i).value = v)); document.getElementById('draw').click()`,
+    `location.hash = ${JSON.stringify(hashOf({ ...slow, seed: '5' }))}`,
+  ]) {
+    await evaluate(page, start);
+    await drawingShown();
+    assert.equal(await evaluate(page, "document.getElementById('cancel').textContent"), '中止(C)');
+    await evaluate(page, "document.getElementById('cancel').click()");
+    assert.equal(await evaluate(page, "document.getElementById('waiting').hidden"), true);
+    assert.equal(await evaluate(page, "document.getElementById('status').textContent"), '描画を中止しました.');
+    assert.equal(await evaluate(page, 'location.hash'), hashOf(shown));
+  }
+  await outlast();
+  assert.equal(await drawnCount(), drawn);
+  assert.equal(differing((await canvasPixels()).pixels, nativeOf(shown).pixels), 0);
+  // The page draws on after a cancel.
+  const next = { values: ['2', '2', '3', '3', '1.25'], seed: '6', size: '640x400' };
+  await drawWith(next);
+  await assertShows(next, 'after a cancel');
+  const bmp = await saveAs('bmp');
+  assert.ok(bmp.bytes.equals(nativeBmp(['--seed', '6', ...next.values])), 'the BMP after a cancel');
+});
+
+test('browser: a size, seed or type the renderer refuses is shown with its message, and nothing drawn', async () => {
+  const shown = { values: ['2', '2', '3', '3', '1.1'], seed: '7', size: '640x400' };
+  await open(hashOf(shown));
+  const drawn = await drawnCount();
+  const cases = [
+    { hash: '#v=2,2,3,3,1.1&seed=7&size=800x60O', message: "'800x60O' は画面の大きさではありません (横x縦, それぞれ 1 から 16384, 合わせて 268435456 画素まで)" },
+    { hash: '#v=2,2,3,3,1.1&seed=7&size=big', message: "'big' は画面の大きさではありません (横x縦, それぞれ 1 から 16384, 合わせて 268435456 画素まで)" },
+    { hash: '#v=2,2,3,3,1.1&seed=7&size=16385x1', message: "'16385x1' は画面の大きさではありません (横x縦, それぞれ 1 から 16384, 合わせて 268435456 画素まで)" },
+    { hash: '#v=2,2,3,3,1.1&seed=-7&size=640x400', message: "'-7' は乱数の種ではありません (0 から 18446744073709551615 までの整数)" },
+    { hash: '#v=2,2,3,3,1.1&type=nothing&seed=7&size=640x400', message: `'nothing' という描画の種類はありません (${await typeNames()})` },
+    { hash: '#v=2,2,3,3,abc&seed=7&size=640x400', message: "'abc' は浮動小数点数ではありません." },
+  ];
+  for (const { hash, message } of cases) {
+    await evaluate(page, `location.hash = ${JSON.stringify(hash)}`);
+    await until(page, "document.getElementById('error').open");
+    assert.equal(await evaluate(page, "document.getElementById('error-message').textContent"), message, hash);
+    await closeError();
+    // The address names what is on the screen.
+    assert.equal(await evaluate(page, 'location.hash'), hashOf(shown), hash);
+  }
+  assert.equal(await drawnCount(), drawn);
+  assert.equal(differing((await canvasPixels()).pixels, nativeOf(shown).pixels), 0);
+  // The first size beyond the bound is refused, the largest side drawn.
+  await evaluate(page, "document.getElementById('seed').value = '7'");
+  await drawWith({ values: shown.values, size: '16384x1' });
+  assert.equal(await evaluate(page, "document.getElementById('error').open"), false);
+  assert.equal(await evaluate(page, 'location.hash'), '#v=2,2,3,3,1.1&seed=7&size=16384x1');
+});
+
+test('browser: the pause button shows its state, and 保存 while paused saves the frame on the screen', async () => {
+  await open('#v=2,2,3,3,1.1&seed=7&size=640x400');
+  const look = () => evaluate(page, "(() => { const s = getComputedStyle(document.getElementById('pause')); return [s.backgroundColor, s.color].join(' '); })()");
+  assert.equal(await evaluate(page, "document.getElementById('pause').getAttribute('aria-pressed')"), 'true');
+  const pressed = await look();
+  await evaluate(page, "document.getElementById('pause').click()");
+  assert.equal(await evaluate(page, "document.getElementById('pause').getAttribute('aria-pressed')"), 'false');
+  assert.notEqual(await look(), pressed, 'the button looks the same pressed or not');
+  await new Promise((r) => setTimeout(r, 400));
+  await evaluate(page, "document.getElementById('pause').click()");
+  const onScreen = (await canvasPixels()).pixels;
+  const still = nativeOf({ values: ['2', '2', '3', '3', '1.1'], seed: '7', size: '640x400' }).pixels;
+  assert.notEqual(differing(onScreen, still), 0, 'the loop did not move');
+  const bmp = await saveAs('bmp');
+  assert.equal(differing(bmpPixels(bmp.bytes).pixels, onScreen), 0, 'the BMP is not the frame on the screen');
+  const png = decodePng((await saveAs('png')).bytes);
+  assert.ok(onScreen.every((rgb, i) => rgb === png.palette[png.indices[i]]), 'the PNG is not the frame on the screen');
+  // Saved as the renderer writes that frame of its loop.
+  const gifFile = path.join(work, 'paused.gif');
+  assert.equal(runNative(['--seed', '7', '-o', gifFile], work).status, 0);
+  const frames = gifPalettes(fs.readFileSync(gifFile));
+  assert.ok(frames.some((palette) => png.palette.every((rgb, i) => rgb === palette[i])), 'the PNG palette is no frame of the loop');
 });
 
 test('browser: once loaded, the page works offline', async () => {
