@@ -3,7 +3,7 @@
 // colours travelling outward. The core draws in a worker (worker.mjs); the
 // address is the picture (address.mjs), and the last address wins; the
 // texts are the visitor's language's (texts.mjs).
-import { SIZES, formatAddress, parseAddress, parseSeed, parseSize, randomSeed } from './address.mjs';
+import { SIZES, centreIn, formatAddress, parseAddress, parseCentre, parseSeed, parseSize, randomSeed } from './address.mjs';
 import { encodePng } from './png.mjs';
 import { LANGUAGES, TEXTS, message, nameIn, preferredLanguage, translate } from './texts.mjs';
 
@@ -142,7 +142,8 @@ function values() {
 function address() {
   if (!picture) return '';
   const type = picture.kindIndex === 0 ? undefined : picture.name;
-  return formatAddress({ values: picture.values, type, seed: picture.seed, size: `${picture.width}x${picture.height}` });
+  const { values: texts, seed, width, height, centre, paletteText: palette, background } = picture;
+  return formatAddress({ values: texts, type, seed, size: `${width}x${height}`, centre, palette, background });
 }
 
 // The address comes back to the picture on the screen, in the history
@@ -165,6 +166,8 @@ function paint() {
   palette.forEach((rgb, i) => {
     lut[i] = (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff)) >>> 0;
   });
+  // The background shown transparent: black, of no alpha.
+  if (picture.transparent >= 0) lut[picture.transparent] = 0;
   const image = picture.image;
   const pixels = new Uint32Array(image.data.buffer);
   for (let i = 0; i < indices.length; i++) pixels[i] = lut[indices[i]];
@@ -233,15 +236,29 @@ async function draw({ fromAddress = false } = {}) {
   const sizeText = $('size').value;
   const size = parseSize(sizeText);
   if (!size) return fail(message('size', language, sizeText));
+  const centreText = $('centre').value;
+  let centre = null;
+  if (centreText !== '') {
+    const parsed = parseCentre(centreText);
+    if (!parsed) return fail(message('centre', language, centreText));
+    centre = centreIn(parsed, size.width, size.height);
+    if (!centre) {
+      const { width, height } = size;
+      return fail(message('outside', language, centreText, width, height, width - 1, height - 1));
+    }
+  }
   const kindIndex = $('kind').selectedIndex;
   const shownKind = kind();
-  const request = { type: 'draw', kind: kindIndex, values: values(), seed, ...size };
+  const paletteText = $('palette').value;
+  const background = $('background').value;
+  const request = { type: 'draw', kind: kindIndex, values: values(), seed, ...size, centre };
   $('status').textContent = '';
   $('bar').value = 0;
   let finish;
   const done = new Promise((resolve) => (finish = resolve));
   running = { done, finish, waiting: setTimeout(() => ($('waiting').hidden = false), 100) };
-  const result = await ask(request);
+  const colours = await ask({ type: 'colours', kind: kindIndex, palette: paletteText, background });
+  const result = colours.ok ? await ask(request) : colours;
   // A later drawing, or a cancel, took over.
   if (mine !== drawings) return;
   hideWaiting();
@@ -258,9 +275,13 @@ async function draw({ fromAddress = false } = {}) {
     kindIndex,
     values: request.values,
     seed,
+    centre: centreText,
+    paletteText,
+    background,
     indices: result.indices,
-    palette: shownKind.palette,
-    loop: shownKind.loop,
+    palette: colours.shown,
+    loop: colours.loop,
+    transparent: colours.transparent,
     name: shownKind.name,
     image: new ImageData(size.width, size.height),
   };
@@ -296,7 +317,7 @@ async function save() {
   const shown = picture;
   const palette = paletteOf(shown, frame);
   if ($('format').value === 'png') {
-    const bytes = await encodePng(shown.indices, palette, shown.width, shown.height);
+    const bytes = await encodePng(shown.indices, palette, shown.width, shown.height, shown.transparent);
     download(bytes, fileName(shown, 'png'), 'image/png');
   } else {
     const { bytes } = await ask({ type: 'bmp', indices: shown.indices, palette, width: shown.width, height: shown.height });
@@ -323,7 +344,7 @@ async function copyLink() {
 // What the address names goes into the controls, then is drawn; a type the
 // core does not know is refused, and the screen keeps its picture.
 function applyAddress() {
-  const { values: texts, type, seed, size } = parseAddress(location.hash);
+  const { values: texts, type, seed, size, centre, palette, background } = parseAddress(location.hash);
   if (type !== undefined) {
     const index = kinds.findIndex((k) => k.name === type);
     if (index < 0) {
@@ -346,6 +367,13 @@ function applyAddress() {
   }
   if (seed !== undefined) $('seed').value = seed;
   if (size !== undefined) $('size').value = size;
+  // An address without a centre radiates from the middle, in the type's
+  // own colours.
+  if (location.hash) {
+    $('centre').value = centre ?? '';
+    $('palette').value = palette ?? '';
+    $('background').value = background ?? '';
+  }
   return draw({ fromAddress: true });
 }
 
@@ -376,14 +404,39 @@ async function toggleFullscreen() {
   draw();
 }
 
-function fillSizes() {
-  const list = $('sizes');
+// A click on the picture makes the pixel under it the centre, and draws.
+function pickCentre(event) {
+  if (!picture) return;
+  const canvas = $('canvas');
+  const box = canvas.getBoundingClientRect();
+  // The picture within the canvas's box, kept to its aspect.
+  const scale = Math.min(box.width / canvas.width, box.height / canvas.height);
+  const left = box.left + (box.width - canvas.width * scale) / 2;
+  const top = box.top + (box.height - canvas.height * scale) / 2;
+  const x = Math.floor((event.clientX - left) / scale);
+  const y = Math.floor((event.clientY - top) / scale);
+  if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
+  $('size').value = `${picture.width}x${picture.height}`;
+  $('centre').value = `${x},${y}`;
+  draw();
+}
+
+function fillList(id, texts) {
+  const list = $(id);
   list.replaceChildren();
-  for (const size of [...SIZES, screenSize()]) {
+  for (const text of texts) {
     const option = document.createElement('option');
-    option.value = size;
+    option.value = text;
     list.append(option);
   }
+}
+
+// The presets: sizes, the named palettes, and the backgrounds.
+async function fillLists() {
+  fillList('sizes', [...SIZES, screenSize()]);
+  const { palettes, colours } = await ask({ type: 'themes' });
+  fillList('palettes', palettes);
+  fillList('backgrounds', ['transparent', ...colours.split(', ')]);
 }
 
 function applyLook(look) {
@@ -410,7 +463,7 @@ function remember(key, value) {
 
 async function start() {
   startWorker();
-  fillSizes();
+  await fillLists();
   applyLook(remembered('look'));
   ({ kinds } = await ask({ type: 'kinds' }));
   for (const k of kinds) {
@@ -430,6 +483,7 @@ async function start() {
   $('link').addEventListener('click', copyLink);
   $('pause').addEventListener('click', () => setPaused(!paused));
   $('cancel').addEventListener('click', cancel);
+  $('canvas').addEventListener('click', pickCentre);
   $('fullscreen').addEventListener('click', toggleFullscreen);
   document.addEventListener('fullscreenchange', setFullscreenText);
   $('language').addEventListener('change', () => {

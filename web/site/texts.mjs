@@ -34,6 +34,13 @@ export const TEXTS = {
     'format-label': '保存の形式(&F)',
     'seed-hint': '0 から 18446744073709551615 までの整数',
     'size-hint': '横x縦 (それぞれ 1 から 16384, 合わせて 268435456 画素まで)',
+    'centre-label': '中心(&N)',
+    'centre@placeholder': '真ん中',
+    'centre-hint': 'X,Y (画素か 50%,50% のような百分率; 絵をクリックしても)',
+    'palette-label': '色(&O)',
+    'palette-hint': '名前か色を "," で区切って (#ff8000,#0080ff)',
+    'background-label': '背景(&B)',
+    'background-hint': 'transparent (透明), #rrggbb か色の名前',
     link: 'リンクをコピー(&L)',
     'pause-text': '一時停止(&A)',
     fullscreen: '全画面(&G)',
@@ -68,6 +75,13 @@ export const TEXTS = {
     'format-label': 'File &format',
     'seed-hint': 'a whole number from 0 to 18446744073709551615',
     'size-hint': 'WIDTHxHEIGHT, each 1 to 16384 and 268435456 pixels at most',
+    'centre-label': 'Ce&ntre',
+    'centre@placeholder': 'the middle',
+    'centre-hint': 'X,Y in pixels or percent, as 50%,50% (or click the picture)',
+    'palette-label': 'C&olours',
+    'palette-hint': 'a palette\'s name, or colours separated by "," (#ff8000,#0080ff)',
+    'background-label': '&Background',
+    'background-hint': 'transparent, #rrggbb or a colour\'s name',
     link: 'Copy &link',
     'pause-text': 'P&ause',
     fullscreen: 'Full screen (&G)',
@@ -132,6 +146,16 @@ const MESSAGES = [
     ja: "'%s' は画面の大きさではありません (横x縦, それぞれ 1 から 16384, 合わせて 268435456 画素まで)",
     en: "--size takes WIDTHxHEIGHT, each 1 to 16384 and 268435456 pixels at most, not '%s'",
   },
+  {
+    id: 'centre',
+    ja: "'%s' は中心ではありません (X,Y, それぞれ画素か辺の百分率で, 50%,50% のように)",
+    en: "--centre takes X,Y, each in pixels or in percent of the side (50%,50%), not '%s'",
+  },
+  {
+    id: 'outside',
+    ja: "'%s' は %sx%s の絵の外です (X は 0 から %s, Y は 0 から %s)",
+    en: "--centre lies outside the %sx%s picture: X is 0 to %s, Y 0 to %s, not '%s'",
+  },
   { id: 'type', ja: "'%s' という描画の種類はありません (%s)", en: "--type takes %s, not '%s'" },
 ];
 
@@ -151,10 +175,10 @@ function fill(template, values, language) {
 }
 
 // The message id with its %s texts in language, as the error box shows it.
-// For the type, the names come first in Japanese and last in English.
+// The text as typed comes first in Japanese and last in English.
 export function message(id, language, ...values) {
   const entry = MESSAGES.find((m) => m.id === id);
-  const ordered = id === 'type' && language === 'en' ? [...values].reverse() : values;
+  const ordered = ['type', 'outside'].includes(id) && language === 'en' ? [...values.slice(1), values[0]] : values;
   const text = fill(entry[language], ordered, language);
   return language === 'ja' ? shown(text) : text;
 }

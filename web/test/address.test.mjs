@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
-import { formatAddress, parseAddress, parseSeed, parseSize } from '../site/address.mjs';
+import { centreIn, formatAddress, parseAddress, parseCentre, parseSeed, parseSize } from '../site/address.mjs';
 import { message, preferredLanguage, translate } from '../site/texts.mjs';
 import { out, runNative, tempDir } from './harness.mjs';
 
@@ -62,13 +62,57 @@ test('address: seeds as --seed takes them', () => {
   }
 });
 
+test('address: centres as --centre takes them, the refused ones in the renderer\'s words', () => {
+  // [text, the pixel in 640 x 400, or null: refused as no centre, or
+  // 'outside': a centre outside the picture].
+  const cases = [
+    ['0,0', { x: 0, y: 0 }],
+    ['639,399', { x: 639, y: 399 }],
+    ['640,0', 'outside'],
+    ['0,400', 'outside'],
+    ['16383,0', 'outside'],
+    ['16384,0', null],
+    ['50%,50%', { x: 320, y: 200 }],
+    ['100%,100%', { x: 639, y: 399 }],
+    ['100.000000%,0%', { x: 639, y: 0 }],
+    ['100.000001%,0', null],
+    ['101%,0', null],
+    ['33.333333%,66.666667%', { x: 213, y: 266 }],
+    ['33.3333333%,0', null],
+    ['50.%,0', null],
+    ['.5%,0', null],
+    ['+5,0', null],
+    ['5,0,0', null],
+    ['5', null],
+    ['', null],
+  ];
+  for (const [text, expected] of cases) {
+    const parsed = parseCentre(text);
+    if (expected === null) {
+      assert.equal(parsed, null, text);
+      if (text !== '') assert.equal(message('centre', 'en', text), nativeProblem(['--centre', text]).problem, text);
+      continue;
+    }
+    assert.ok(parsed, text);
+    const pixel = centreIn(parsed, 640, 400);
+    if (expected === 'outside') {
+      assert.equal(pixel, null, text);
+      assert.equal(message('outside', 'en', text, 640, 400, 639, 399), nativeProblem(['--centre', text]).problem, text);
+    } else {
+      assert.deepEqual(pixel, expected, text);
+      assert.equal(nativeProblem(['--centre', text]).status, 0, text);
+    }
+  }
+});
+
 test('address: a fragment names the options by their long names, and reads back', () => {
-  const fragment = formatAddress({ values: ['2', '1,5', '3', '3', '1.1'], type: 'warp', seed: '7', size: '1080x1920' });
-  assert.equal(fragment, '#v=2,1%2C5,3,3,1.1&type=warp&seed=7&size=1080x1920');
-  assert.deepEqual(parseAddress(fragment), { values: ['2', '1,5', '3', '3', '1.1'], type: 'warp', seed: '7', size: '1080x1920' });
-  assert.equal(formatAddress({ values: ['2'], seed: '1', size: '1x1' }), '#v=2&seed=1&size=1x1');
+  const picture = { values: ['2', '1,5', '3', '3', '1.1'], type: 'warp', seed: '7', size: '1080x1920', centre: '30%,60%', palette: '#ff8000,red', background: 'transparent' };
+  const fragment = formatAddress(picture);
+  assert.equal(fragment, '#v=2,1%2C5,3,3,1.1&type=warp&seed=7&size=1080x1920&centre=30%25,60%25&palette=%23ff8000,red&background=transparent');
+  assert.deepEqual(parseAddress(fragment), picture);
+  assert.equal(formatAddress({ values: ['2'], seed: '1', size: '1x1', centre: '' }), '#v=2&seed=1&size=1x1');
   // Keys it does not know, and broken escapes, name nothing.
-  assert.deepEqual(parseAddress('#values=1&seed=%E0&size=2x2&x'), { values: undefined, type: undefined, seed: undefined, size: '2x2' });
+  assert.deepEqual(parseAddress('#values=1&seed=%E0&size=2x2&x'), { values: undefined, type: undefined, seed: undefined, size: '2x2', centre: undefined, palette: undefined, background: undefined });
 });
 
 test('texts: the language the browser prefers, Japanese before English', () => {

@@ -47,7 +47,7 @@ function nativeBmp(args) {
   return fs.readFileSync(file);
 }
 
-// The canvas's pixels as 0xRRGGBB.
+// The canvas's pixels as 0xRRGGBB, and their alpha.
 async function canvasPixels() {
   const { width, height, data } = await evaluate(
     page,
@@ -61,8 +61,12 @@ async function canvasPixels() {
   );
   const bytes = Buffer.from(data, 'base64');
   const pixels = new Uint32Array(width * height);
-  for (let i = 0; i < pixels.length; i++) pixels[i] = (bytes[4 * i] << 16) | (bytes[4 * i + 1] << 8) | bytes[4 * i + 2];
-  return { width, height, pixels };
+  const alpha = new Uint8Array(width * height);
+  for (let i = 0; i < pixels.length; i++) {
+    pixels[i] = (bytes[4 * i] << 16) | (bytes[4 * i + 1] << 8) | bytes[4 * i + 2];
+    alpha[i] = bytes[4 * i + 3];
+  }
+  return { width, height, pixels, alpha };
 }
 
 function differing(a, b) {
@@ -325,9 +329,9 @@ test('browser: axe-core finds no violations, and Tab follows the controller\'s o
   }
   // The table, then 画面の横幅 (here the size), 描画, 画面の縦高さ (here the
   // seed), 保存 and 描画の種類, as in the controller; then the new controls.
-  assert.deepEqual(order, ['value-0', 'value-1', 'value-2', 'value-3', 'value-4', 'size', 'draw', 'seed', 'save', 'kind', 'format', 'link', 'pause']);
+  assert.deepEqual(order, ['value-0', 'value-1', 'value-2', 'value-3', 'value-4', 'size', 'draw', 'seed', 'save', 'kind', 'format', 'centre', 'palette']);
   const keys = await evaluate(page, "Object.fromEntries([...document.querySelectorAll('[accesskey]')].map((e) => [e.id, e.accessKey]))");
-  assert.deepEqual(keys, { 'value-0': 'p', size: 'w', draw: 'd', seed: 'e', save: 's', kind: 'v', format: 'f', link: 'l', pause: 'a', fullscreen: 'g', cancel: 'c' });
+  assert.deepEqual(keys, { 'value-0': 'p', size: 'w', draw: 'd', seed: 'e', save: 's', kind: 'v', format: 'f', centre: 'n', palette: 'o', background: 'b', link: 'l', pause: 'a', fullscreen: 'g', cancel: 'c' });
   // Alt+D draws, as the controller's 描画(&D).
   await evaluate(page, "window.drawnBefore = Number(document.body.dataset.drawn); document.getElementById('value-0').value = '2'; document.getElementById('seed').value = '8'; document.getElementById('seed').focus()");
   const altD = { key: 'd', code: 'KeyD', windowsVirtualKeyCode: 68, modifiers: 1, text: 'd', unmodifiedText: 'd' };
@@ -504,6 +508,107 @@ test('browser: the pause button shows its state, and 保存 while paused saves t
   assert.equal(runNative(['--seed', '7', '-o', gifFile], work).status, 0);
   const frames = gifPalettes(fs.readFileSync(gifFile));
   assert.ok(frames.some((palette) => png.palette.every((rgb, i) => rgb === palette[i])), 'the PNG palette is no frame of the loop');
+});
+
+test('browser: a centre in the address, typed as --centre takes it, gives the renderer\'s pixels', async () => {
+  for (const { size, centre } of [
+    { size: '1280x800', centre: '30%,60%' },
+    { size: '400x640', centre: '33.333333%,66.666667%' },
+    { size: '640x400', centre: '639,0' },
+  ]) {
+    const hash = `#v=2,2,3,3,1.1&seed=7&size=${size}&centre=${centre.replaceAll('%', '%25')}`;
+    await open(hash);
+    assert.equal(await evaluate(page, "document.getElementById('centre').value"), centre);
+    assert.equal(await evaluate(page, 'location.hash'), hash);
+    const expected = bmpPixels(nativeBmp(['--seed', '7', '--size', size, '--centre', centre]));
+    assert.equal(differing((await canvasPixels()).pixels, expected.pixels), 0, hash);
+  }
+  // One beyond the picture is refused as the renderer refuses it.
+  await evaluate(page, "location.hash = '#v=2,2,3,3,1.1&seed=7&size=640x400&centre=640,0'");
+  await until(page, "document.getElementById('error').open");
+  assert.equal(await evaluate(page, "document.getElementById('error-message').textContent"), "'640,0' は 640x400 の絵の外です (X は 0 から 639, Y は 0 から 399)");
+  await closeError();
+  assert.equal(await evaluate(page, 'location.hash'), '#v=2,2,3,3,1.1&seed=7&size=640x400&centre=639,0');
+  // An address without one radiates from the middle again.
+  await evaluate(page, "window.drawnBefore = Number(document.body.dataset.drawn); location.hash = '#v=2,2,3,3,1.1&seed=7&size=640x400'");
+  await until(page, 'Number(document.body.dataset.drawn) > window.drawnBefore');
+  assert.equal(await evaluate(page, "document.getElementById('centre').value"), '');
+  assert.equal(differing((await canvasPixels()).pixels, bmpPixels(nativeBmp(['--seed', '7'])).pixels), 0);
+});
+
+test('browser: a click on the picture makes that pixel the centre', async () => {
+  await open('#v=2,2,3,3,1.1&seed=7&size=1280x800');
+  // A point of the screen near pixel (100, 600) of the picture, and the
+  // pixel under it: the picture is centred in the canvas's box at the scale
+  // that fits it whole.
+  const { x, y, pixel } = await evaluate(page, `(() => {
+    const c = document.getElementById('canvas');
+    const box = c.getBoundingClientRect();
+    const scale = Math.min(box.width / c.width, box.height / c.height);
+    const left = box.left + (box.width - c.width * scale) / 2;
+    const top = box.top + (box.height - c.height * scale) / 2;
+    const x = Math.round(left + 100.5 * scale);
+    const y = Math.round(top + 600.5 * scale);
+    return { x, y, pixel: Math.floor((x - left) / scale) + ',' + Math.floor((y - top) / scale) };
+  })()`);
+  assert.ok(/^(99|100|101),(599|600|601)$/.test(pixel), pixel);
+  const drawn = await drawnCount();
+  for (const type of ['mousePressed', 'mouseReleased']) await page.Input.dispatchMouseEvent({ type, x, y, button: 'left', clickCount: 1 });
+  await until(page, `Number(document.body.dataset.drawn) > ${drawn}`);
+  assert.equal(await evaluate(page, "document.getElementById('centre').value"), pixel);
+  assert.equal(await evaluate(page, 'location.hash'), `#v=2,2,3,3,1.1&seed=7&size=1280x800&centre=${pixel}`);
+  const expected = bmpPixels(nativeBmp(['--seed', '7', '--size', '1280x800', '--centre', pixel]));
+  assert.equal(differing((await canvasPixels()).pixels, expected.pixels), 0);
+});
+
+test('browser: the palettes and backgrounds the renderer offers, in its colours, transparent by alpha too', async () => {
+  for (const { palette, background, size } of [
+    { palette: 'fire', size: '640x400' },
+    { palette: '#ff8000,#0080ff', background: 'navy', size: '400x640' },
+    { palette: 'hyperspace', background: 'transparent', size: '640x400' },
+    { background: '#203040', size: '640x400' },
+  ]) {
+    const options = [palette && `palette=${encodeURIComponent(palette)}`, background && `background=${encodeURIComponent(background)}`].filter(Boolean);
+    const hash = `#v=2,2,3,3,1.1&seed=7&size=${size}&${options.join('&')}`;
+    await open(hash);
+    assert.equal(await evaluate(page, "document.getElementById('error').open"), false, hash);
+    assert.equal(await evaluate(page, 'location.hash'), hash.replace(/%2C/g, ','));
+    const args = ['--seed', '7', '--size', size, ...(palette ? ['--palette', palette] : []), ...(background ? ['--background', background] : [])];
+    const file = path.join(work, 'colours.png');
+    assert.equal(runNative([...args, '-o', file], work).status, 0);
+    const native = decodePng(fs.readFileSync(file));
+    const shown = await canvasPixels();
+    let wrong = 0;
+    for (let i = 0; i < shown.pixels.length; i++) {
+      const k = native.indices[i];
+      // A transparent pixel is black of no alpha on the canvas.
+      const rgb = native.alpha[k] === 0 ? 0 : native.palette[k];
+      if (shown.pixels[i] !== rgb || shown.alpha[i] !== native.alpha[k]) wrong++;
+    }
+    assert.equal(wrong, 0, `${wrong} pixels differ for ${hash}`);
+    // The page's PNG: the renderer's palette, alpha and indices.
+    const png = decodePng((await saveAs('png')).bytes);
+    assert.deepEqual(png.palette, native.palette, hash);
+    assert.deepEqual(png.alpha, native.alpha, hash);
+    assert.ok(Buffer.from(png.indices).equals(Buffer.from(native.indices)), hash);
+    if (background !== 'transparent') {
+      const bmp = await saveAs('bmp');
+      assert.ok(bmp.bytes.equals(nativeBmp(args)), `the BMP of ${hash}`);
+    }
+  }
+  // The renderer's refusals, in its words.
+  for (const [option, text] of [
+    ['palette', 'sunset'],
+    ['palette', '#ff0000,#00ff00,#0000ff'],
+    ['palette', 'red,nocolour'],
+    ['background', 'nocolour'],
+  ]) {
+    await evaluate(page, `location.hash = ${JSON.stringify(`#v=2,2,3,3,1.1&seed=7&size=640x400&${option}=${encodeURIComponent(text)}`)}`);
+    await until(page, "document.getElementById('error').open");
+    const native = runNative([`--${option}`, text, '-o', path.join(work, 'refused.png')], work);
+    assert.equal(await evaluate(page, "document.getElementById('error-message').textContent"), native.stderr.split('\n')[0].replace(/^soramika-render: /, ''));
+    await closeError();
+  }
 });
 
 test('browser: once loaded, the page works offline', async () => {
