@@ -183,16 +183,37 @@ export function message(id, language, ...values) {
   return language === 'ja' ? shown(text) : text;
 }
 
-const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-const PATTERNS = MESSAGES.filter((m) => !m.id).map((m) => ({
-  ...m,
-  pattern: new RegExp(`^${escape(m.ja).replace(/%[sL]/g, '(.*)')}[.]?$`, 's'),
-}));
+// The renderer's own refusals of the colours, which it writes in English,
+// and the same in Japanese; %s in the same order.
+const ENGLISH_MESSAGES = [
+  {
+    en: "--palette takes %s or colours separated by ',', not '%s'",
+    ja: "色は %s か ',' で区切った色にしてください ('%s' ではなく)",
+  },
+  { en: "--palette: '%s' is no colour (#rrggbb or a name: %s)", ja: "'%s' は色ではありません (#rrggbb か名前: %s)" },
+  { en: '--palette takes %s colours, not %s', ja: '色の数は %s にしてください (%s ではなく)' },
+  {
+    en: "--background takes transparent, #rrggbb or a name (%s), not '%s'",
+    ja: "背景は transparent, #rrggbb か名前 (%s) にしてください ('%s' ではなく)",
+  },
+];
 
-// A message of the core (in Japanese, as the programs show it) in language;
-// one this table does not know stays as the core wrote it.
+const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const patternOf = (template, end = '') => new RegExp(`^${escape(template).replace(/%[sL]/g, '(.*)')}${end}$`, 's');
+const PATTERNS = MESSAGES.filter((m) => !m.id).map((m) => ({ ...m, pattern: patternOf(m.ja, '[.]?') }));
+const ENGLISH_PATTERNS = ENGLISH_MESSAGES.map((m) => ({ ...m, pattern: patternOf(m.en) }));
+
+// A message of the core in language: the programs' Japanese ones in
+// English, the renderer's English ones in Japanese; one this table does not
+// know stays as the core wrote it.
 export function translate(text, language) {
-  if (language === 'ja') return text;
+  if (language === 'ja') {
+    for (const { pattern, ja } of ENGLISH_PATTERNS) {
+      const found = pattern.exec(text);
+      if (found) return shown(fill(ja, found.slice(1), language));
+    }
+    return text;
+  }
   for (const { pattern, ja, en } of PATTERNS) {
     const found = pattern.exec(text);
     if (!found) continue;

@@ -10,7 +10,9 @@ import { out, runNative, tempDir } from './harness.mjs';
 
 const { default: SoramikaCore } = await import(path.join(out, 'site/soramika-core.mjs'));
 const wasmBinary = fs.readFileSync(path.join(out, 'site/soramika-core.wasm'));
-const typeNames = (await SoramikaCore({ wasmBinary })).kinds().map((k) => k.name).join(', ');
+const core = await SoramikaCore({ wasmBinary });
+const { palettes, colours: colourNames } = core.themes();
+const typeNames = core.kinds().map((k) => k.name).join(', ');
 
 const work = tempDir('address');
 // The renderer's first line on standard error, without its name.
@@ -143,6 +145,17 @@ test('texts: the programs\' messages in English, with the rows named in English'
   for (const [japanese, english] of cases) {
     assert.equal(translate(japanese, 'en'), english, japanese);
     assert.equal(translate(japanese, 'ja'), japanese);
+  }
+  // The renderer's refusals of colours, in its English and in Japanese.
+  for (const [args, japanese] of [
+    [['--palette', 'sunset'], `色は ${palettes.join(', ')} か ',' で区切った色にしてください ('sunset' ではなく)`],
+    [['--palette', 'red,nocolour'], `'nocolour' は色ではありません (#rrggbb か名前: ${colourNames})`],
+    [['--palette', 'red,lime,blue'], '色の数は 2, 4, 8, 16 or 32 にしてください (3 ではなく)'],
+    [['--background', 'nocolour'], `背景は transparent, #rrggbb か名前 (${colourNames}) にしてください ('nocolour' ではなく)`],
+  ]) {
+    const { problem } = nativeProblem(args);
+    assert.equal(translate(problem, 'ja'), japanese, problem);
+    assert.equal(translate(problem, 'en'), problem);
   }
   // The page's own: a "." only after a character above ".".
   assert.equal(message('type', 'ja', 'x', typeNames), `'x' という描画の種類はありません (${typeNames})`);

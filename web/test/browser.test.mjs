@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { bmpPixels, evaluate, launch, requireTestPackage, runNative, serve, tempDir, until } from './harness.mjs';
 import { decodePng } from './png-decode.mjs';
+import { translate } from '../site/texts.mjs';
 
 let server;
 let chromium;
@@ -596,7 +597,7 @@ test('browser: the palettes and backgrounds the renderer offers, in its colours,
       assert.ok(bmp.bytes.equals(nativeBmp(args)), `the BMP of ${hash}`);
     }
   }
-  // The renderer's refusals, in its words.
+  // The renderer's refusals, in Japanese here (its own words in English).
   for (const [option, text] of [
     ['palette', 'sunset'],
     ['palette', '#ff0000,#00ff00,#0000ff'],
@@ -606,7 +607,8 @@ test('browser: the palettes and backgrounds the renderer offers, in its colours,
     await evaluate(page, `location.hash = ${JSON.stringify(`#v=2,2,3,3,1.1&seed=7&size=640x400&${option}=${encodeURIComponent(text)}`)}`);
     await until(page, "document.getElementById('error').open");
     const native = runNative([`--${option}`, text, '-o', path.join(work, 'refused.png')], work);
-    assert.equal(await evaluate(page, "document.getElementById('error-message').textContent"), native.stderr.split('\n')[0].replace(/^soramika-render: /, ''));
+    assert.equal(await evaluate(page, "document.getElementById('error-message').textContent"), translate(native.stderr.split('\n')[0].replace(/^soramika-render: /, ''), 'ja'));
+    assert.match(await evaluate(page, "document.getElementById('error-message').textContent"), /(ではなく|ではありません)/);
     await closeError();
   }
 });
