@@ -5,6 +5,7 @@
 #   bash scripts/web.sh build   build the site and the twin
 #   bash scripts/web.sh [serve] build, then serve the site until Ctrl+C (PORT=8000)
 #   bash scripts/web.sh test    build, then run the twin and browser tests
+#   bash scripts/web.sh screenshots [FOLDER]   build, then the page's screenshots (docs/)
 # Needs Debian's emscripten and nodejs; the tests also chromium and the
 # native soramika-render (SORAMIKA_RENDER, else built into build-web/native/).
 set -euo pipefail
@@ -88,10 +89,20 @@ case "${1:-serve}" in
     test_deps
     need chromium chromium
     export NODE_PATH=$out/npm/node_modules
-    node --test web/test/*.test.mjs
+    # One file at a time: each drives a chromium of its own, and some time
+    # what they see.
+    node --test --test-concurrency=1 web/test/*.test.mjs
+    ;;
+  screenshots)
+    "$root/scripts/deps.sh" webtest
+    build
+    test_deps
+    need chromium chromium
+    export NODE_PATH=$out/npm/node_modules
+    node web/screenshots.mjs "${2:-docs}"
     ;;
   *)
-    echo "usage: bash scripts/web.sh [build|serve|test]" >&2
+    echo "usage: bash scripts/web.sh [build|serve|test|screenshots]" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,8 @@
 // The web edition's view of the core: the drawing types with their rows and
 // defaults, their palettes, a drawing of given values, seed and size as
-// palette indices, and the BMP of the last picture drawn. The page's worker
-// and the command-line twin call it through embind.
+// palette indices, and the BMP of the last picture drawn or of given
+// indices. The page's worker and the command-line twin call it through
+// embind.
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -10,9 +11,12 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/render/PictureColours.h"
+#include "drawing/DrawingCentre.h"
 #include "drawing/DrawingKinds.h"
 #include "platform/Bitmap.h"
 #include "platform/BmpFile.h"
@@ -73,13 +77,16 @@ val Kinds() {
   return out;
 }
 
-// A failure as the programs show it.
-val Failure(const std::string& message) {
+// A usage error as the renderer reports it (no "." added).
+val Refusal(const std::string& message) {
   val out = val::object();
   out.set("ok", false);
-  out.set("message", ShownMessage(message));
+  out.set("message", message);
   return out;
 }
+
+// A failure as the programs show it.
+val Failure(const std::string& message) { return Refusal(ShownMessage(message)); }
 
 // The table of kind's rows with the value texts.
 TStringGrid Grid(const TDrawingKind& kind, Draw_Object& drawing, val texts) {
@@ -118,9 +125,11 @@ val Estimate(int kindIndex, val texts, int width, int height) {
 // does; progress(position, max) hears the progress bar. Gives {ok: true,
 // indices} (a pixel's index into the type's palette, row by row from the
 // top) or {ok: false, message} with the message the error box shows; a
-// failed drawing leaves the last picture.
-val Draw(int kindIndex, val texts, const std::string& seedText, int width, int height,
-         val progress) {
+// failed drawing leaves the last picture. It radiates from (centreX,
+// centreY) in pixels of the picture as soramika-render --centre does, or from
+// the middle for a negative centreX.
+val DrawAt(int kindIndex, val texts, const std::string& seedText, int width, int height,
+           val progress, int centreX, int centreY) {
   try {
     const TDrawingKind& kind = KindAt(kindIndex);
     std::uint64_t seed = 0;
@@ -145,6 +154,8 @@ val Draw(int kindIndex, val texts, const std::string& seedText, int width, int h
     auto image = std::make_unique<TImage>(width, height);
     {
       const TScopedSeedSource source([seed] { return seed; });
+      std::optional<TScopedDrawingCentre> centre;
+      if (centreX >= 0) centre.emplace(TPoint{centreX, centreY});
       drawing->Draw(grid, *image);
     }
     const TBitmap& bitmap = *image->Picture().Bitmap();
@@ -169,6 +180,67 @@ val Draw(int kindIndex, val texts, const std::string& seedText, int width, int h
   }
 }
 
+// DrawAt from the middle.
+val Draw(int kindIndex, val texts, const std::string& seedText, int width, int height,
+         val progress) {
+  return DrawAt(kindIndex, texts, seedText, width, height, progress, -1, -1);
+}
+
+// What a picture of the type shows for soramika-render's --palette and
+// --background texts (each empty where it is not given), with the
+// renderer's meanings and messages: {ok: true, shown (the palette's colours
+// by the same indices), loop (each loop frame's), transparent (the index
+// shown transparent, or -1)}, or {ok: false, message}.
+val PictureColours(int kindIndex, const std::string& paletteText,
+                   const std::string& backgroundText) {
+  try {
+    const TDrawingKind& kind = KindAt(kindIndex);
+    std::optional<std::vector<TColor>> table;
+    if (!paletteText.empty()) {
+      std::string problem;
+      const std::optional<std::vector<TColor>> colours = ParsePaletteColours(paletteText, problem);
+      if (!colours) return Refusal(problem);
+      const std::size_t size = kind.Palette().size() - 1;
+      table = MakeColourTable(*colours, size);
+      if (!table)
+        return Refusal("--palette takes " + TableColourCounts(size) + " colours, not " +
+                       std::to_string(colours->size()));
+    }
+    const bool transparent = backgroundText == "transparent";
+    std::optional<TColor> background;
+    if (!backgroundText.empty() && !transparent) {
+      background = ParseColour(backgroundText);
+      if (!background)
+        return Refusal("--background takes transparent, #rrggbb or a name (" + ColourNames() +
+                       "), not '" + backgroundText + "'");
+    }
+    const TPictureColours colours(kind, table, background, transparent);
+    val out = val::object();
+    out.set("ok", true);
+    const std::span<const TColor> shown = colours.Shown();
+    out.set("shown", Colours({shown.begin(), shown.end()}));
+    val loop = val::array();
+    for (const std::vector<TColor>& palette : kind.LoopPalettes(kind.LoopFrames()))
+      loop.call<void>("push", Colours(colours.Shown(palette)));
+    out.set("loop", loop);
+    out.set("transparent", colours.Transparent().value_or(-1));
+    return out;
+  } catch (const Exception& e) {
+    return Failure(e.Message());
+  }
+}
+
+// The named palettes --palette takes, and the colour names.
+val Themes() {
+  val out = val::object();
+  val names = val::array();
+  for (const TPaletteTheme& theme : PaletteThemes())
+    names.call<void>("push", std::string(theme.name));
+  out.set("palettes", names);
+  out.set("colours", ColourNames());
+  return out;
+}
+
 // The last picture drawn as the BMP file soramika-render writes, or
 // undefined before the first.
 val Bmp() {
@@ -180,12 +252,40 @@ val Bmp() {
 // A line's text as a terminal may show it: the twin's messages.
 std::string Printable(const std::string& text) { return PrintableText(text); }
 
+// The BMP file soramika-render writes of a picture given as palette indices
+// (row by row from the top) through palette (0xRRGGBB colours): the frame on
+// the page's screen, whichever of the loop's palettes it shows.
+val BmpOf(val indexArray, val paletteArray, int width, int height) {
+  try {
+    const auto indices = emscripten::convertJSArrayToNumberVector<std::uint8_t>(indexArray);
+    const auto palette = emscripten::convertJSArrayToNumberVector<std::uint32_t>(paletteArray);
+    if (width < 1 || height < 1 || indices.size() != static_cast<std::size_t>(width) * height)
+      return val::undefined();
+    TBitmap bitmap(width, height);
+    for (int y = 0; y < height; ++y) {
+      std::uint32_t* row = bitmap.ScanLine(y);
+      const std::uint8_t* from = indices.data() + static_cast<std::size_t>(y) * width;
+      for (int x = 0; x < width; ++x)
+        row[x] = 0xFF000000u | (from[x] < palette.size() ? palette[from[x]] & 0xFFFFFFu : 0u);
+    }
+    const std::vector<std::uint8_t> bytes = EncodeBmp(bitmap);
+    return val::global("Uint8Array")
+        .new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+  } catch (const std::bad_alloc&) {
+    return val::undefined();
+  }
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(soramika) {
   emscripten::function("kinds", &Kinds);
   emscripten::function("estimate", &Estimate);
   emscripten::function("draw", &Draw);
+  emscripten::function("drawAt", &DrawAt);
   emscripten::function("bmp", &Bmp);
   emscripten::function("printable", &Printable);
+  emscripten::function("bmpOf", &BmpOf);
+  emscripten::function("pictureColours", &PictureColours);
+  emscripten::function("themes", &Themes);
 }

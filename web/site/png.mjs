@@ -35,8 +35,9 @@ async function deflate(bytes) {
 }
 
 // indices: width * height palette indices, row by row from the top;
-// palette: its colours as 0xRRGGBB, 1 to 256 of them. Gives the file's bytes.
-export async function encodePng(indices, palette, width, height) {
+// palette: its colours as 0xRRGGBB, 1 to 256 of them; transparent: the
+// index shown transparent, if any (>= 0). Gives the file's bytes.
+export async function encodePng(indices, palette, width, height, transparent = -1) {
   if (palette.length < 1 || palette.length > 256) throw new Error('a PNG palette holds 1 to 256 colours');
   if (indices.length !== width * height) throw new Error('the indices do not fill the picture');
   const header = new Uint8Array(13);
@@ -53,6 +54,7 @@ export async function encodePng(indices, palette, width, height) {
     new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', header),
     chunk('PLTE', plte),
+    ...(transparent >= 0 ? [chunk('tRNS', Uint8Array.from({ length: transparent + 1 }, (_, i) => (i === transparent ? 0 : 255)))] : []),
     chunk('IDAT', await deflate(rows)),
     chunk('IEND', new Uint8Array(0)),
   ];

@@ -9,6 +9,7 @@ const FILES = [
   'address.mjs',
   'png.mjs',
   'worker.mjs',
+  'texts.mjs',
   'soramika-core.mjs',
   'soramika-core.wasm',
   'manifest.webmanifest',

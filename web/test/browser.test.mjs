@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { bmpPixels, evaluate, launch, requireTestPackage, runNative, serve, tempDir, until } from './harness.mjs';
 import { decodePng } from './png-decode.mjs';
+import { translate } from '../site/texts.mjs';
 
 let server;
 let chromium;
@@ -32,7 +33,9 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
+// Loads the page afresh (not as a new fragment of the page already open).
 async function open(fragment) {
+  await page.Page.navigate({ url: 'about:blank' });
   await page.Page.navigate({ url: server.url + fragment });
   await until(page, "document.body.dataset.ready === 'true'");
 }
@@ -45,7 +48,7 @@ function nativeBmp(args) {
   return fs.readFileSync(file);
 }
 
-// The canvas's pixels as 0xRRGGBB.
+// The canvas's pixels as 0xRRGGBB, and their alpha.
 async function canvasPixels() {
   const { width, height, data } = await evaluate(
     page,
@@ -59,8 +62,12 @@ async function canvasPixels() {
   );
   const bytes = Buffer.from(data, 'base64');
   const pixels = new Uint32Array(width * height);
-  for (let i = 0; i < pixels.length; i++) pixels[i] = (bytes[4 * i] << 16) | (bytes[4 * i + 1] << 8) | bytes[4 * i + 2];
-  return { width, height, pixels };
+  const alpha = new Uint8Array(width * height);
+  for (let i = 0; i < pixels.length; i++) {
+    pixels[i] = (bytes[4 * i] << 16) | (bytes[4 * i + 1] << 8) | bytes[4 * i + 2];
+    alpha[i] = bytes[4 * i + 3];
+  }
+  return { width, height, pixels, alpha };
 }
 
 function differing(a, b) {
@@ -323,9 +330,9 @@ test('browser: axe-core finds no violations, and Tab follows the controller\'s o
   }
   // The table, then 画面の横幅 (here the size), 描画, 画面の縦高さ (here the
   // seed), 保存 and 描画の種類, as in the controller; then the new controls.
-  assert.deepEqual(order, ['value-0', 'value-1', 'value-2', 'value-3', 'value-4', 'size', 'draw', 'seed', 'save', 'kind', 'format', 'link', 'pause']);
+  assert.deepEqual(order, ['value-0', 'value-1', 'value-2', 'value-3', 'value-4', 'size', 'draw', 'seed', 'save', 'kind', 'format', 'centre', 'palette']);
   const keys = await evaluate(page, "Object.fromEntries([...document.querySelectorAll('[accesskey]')].map((e) => [e.id, e.accessKey]))");
-  assert.deepEqual(keys, { 'value-0': 'p', size: 'w', draw: 'd', seed: 'e', save: 's', kind: 'v', format: 'f', link: 'l', pause: 'a' });
+  assert.deepEqual(keys, { 'value-0': 'p', size: 'w', draw: 'd', seed: 'e', save: 's', kind: 'v', format: 'f', centre: 'n', palette: 'o', background: 'b', link: 'l', pause: 'a', fullscreen: 'g', cancel: 'c' });
   // Alt+D draws, as the controller's 描画(&D).
   await evaluate(page, "window.drawnBefore = Number(document.body.dataset.drawn); document.getElementById('value-0').value = '2'; document.getElementById('seed').value = '8'; document.getElementById('seed').focus()");
   const altD = { key: 'd', code: 'KeyD', windowsVirtualKeyCode: 68, modifiers: 1, text: 'd', unmodifiedText: 'd' };
@@ -349,6 +356,261 @@ test('browser: while a long drawing runs, the waiting window\'s bar moves and th
   await until(page, 'Number(document.body.dataset.drawn) > window.drawnBefore');
   assert.equal(await evaluate(page, "document.getElementById('waiting').hidden"), true);
   await evaluate(page, "document.getElementById('value-4').value = '1.1'");
+});
+
+// The page's state: the fields, the address and how many pictures it drew.
+const fields = () =>
+  evaluate(page, "({ values: [...document.querySelectorAll('#grid-rows input')].map((e) => e.value), seed: document.getElementById('seed').value, size: document.getElementById('size').value, hash: location.hash })");
+const typeNames = () => evaluate(page, "[...document.getElementById('kind').options].map((o) => o.value).join(', ')");
+const drawnCount = () => evaluate(page, 'Number(document.body.dataset.drawn ?? 0)');
+const slow = { values: ['2', '2', '3', '3', '1.0003'], seed: '3', size: '640x400' };
+const hashOf = (p) => `#v=${p.values.join(',')}&seed=${p.seed}&size=${p.size}`;
+const nativeOf = (p) => bmpPixels(nativeBmp(['--seed', p.seed, '--size', p.size, ...p.values]));
+const drawingShown = () => until(page, "!document.getElementById('waiting').hidden && document.getElementById('bar').value > 0");
+
+// What a slow drawing started before would have given by now, had it not
+// been cancelled: it ends in some 2.5 s.
+async function outlast() {
+  await new Promise((r) => setTimeout(r, 4000));
+}
+
+async function assertShows(p, message) {
+  const state = await fields();
+  assert.deepEqual(state, { values: p.values, seed: p.seed, size: p.size, hash: hashOf(p) }, message);
+  const expected = nativeOf(p);
+  const actual = await canvasPixels();
+  assert.deepEqual([actual.width, actual.height], [expected.width, expected.height], message);
+  assert.equal(differing(actual.pixels, expected.pixels), 0, message);
+}
+
+test('browser: the last address wins: a new fragment, and Back, during a slow drawing', async () => {
+  const first = { values: ['2', '2', '3', '3', '1.1'], seed: '7', size: '640x400' };
+  const other = { values: ['2', '3', '3', '2', '1.2'], seed: '11', size: '1280x800' };
+  await open(hashOf(first));
+  // A pasted link while the slow one draws.
+  await evaluate(page, `location.hash = ${JSON.stringify(hashOf(slow))}`);
+  await drawingShown();
+  let drawn = await drawnCount();
+  await evaluate(page, `location.hash = ${JSON.stringify(hashOf(other))}`);
+  await until(page, `Number(document.body.dataset.drawn) > ${drawn} && document.getElementById('waiting').hidden`);
+  await outlast();
+  await assertShows(other, 'after a new fragment');
+  // Back while another slow one draws: the entry gone back to wins.
+  const slower = { ...slow, seed: '4' };
+  await evaluate(page, `location.hash = ${JSON.stringify(hashOf(slower))}`);
+  await drawingShown();
+  drawn = await drawnCount();
+  await evaluate(page, 'history.back()');
+  await until(page, `Number(document.body.dataset.drawn) > ${drawn} && document.getElementById('waiting').hidden`);
+  await outlast();
+  await assertShows(other, 'after Back');
+  // Forward draws the entry again, to the end.
+  drawn = await drawnCount();
+  await evaluate(page, 'history.forward()');
+  await until(page, `Number(document.body.dataset.drawn) > ${drawn}`, 60000);
+  await assertShows(slower, 'after Forward');
+});
+
+test('browser: 描画 during a drawing starts again with the values then in the fields', async () => {
+  await open(hashOf({ values: ['2', '2', '3', '3', '1.1'], seed: '7', size: '640x400' }));
+  const drawn = await drawnCount();
+  await evaluate(page, `${JSON.stringify(slow.values)}.forEach((v, i) => (document.getElementById('value-' + i).value = v));
+    document.getElementById('seed').value = '3'; document.getElementById('draw').click()`);
+  await drawingShown();
+  const last = { values: ['2', '2', '3', '3', '1.25'], seed: '9', size: '400x640' };
+  await evaluate(page, `document.getElementById('value-4').value = '1.25'; document.getElementById('seed').value = '9';
+    document.getElementById('size').value = '400x640'; document.getElementById('draw').click()`);
+  await until(page, `Number(document.body.dataset.drawn) > ${drawn}`);
+  await outlast();
+  assert.equal(await drawnCount(), drawn + 1, 'the first drawing came to the screen too');
+  await assertShows(last, 'after the second 描画');
+  // Each drawing of 描画 is an entry of its own: Back is the one before.
+  await evaluate(page, 'history.back()');
+  await until(page, `Number(document.body.dataset.drawn) > ${drawn + 1}`);
+  assert.equal(await evaluate(page, 'location.hash'), '#v=2,2,3,3,1.1&seed=7&size=640x400');
+});
+
+test('browser: the waiting window cancels; the screen and the address keep the picture', async () => {
+  const shown = { values: ['2', '2', '3', '3', '1.1'], seed: '7', size: '640x400' };
+  await open(hashOf(shown));
+  const drawn = await drawnCount();
+  // A drawing of 描画, and one of a new address.
+  for (const start of [
+    `${JSON.stringify(slow.values)}.forEach((v, i) => (document.getElementById('value-' + i).value = v)); document.getElementById('draw').click()`,
+    `location.hash = ${JSON.stringify(hashOf({ ...slow, seed: '5' }))}`,
+  ]) {
+    await evaluate(page, start);
+    await drawingShown();
+    assert.equal(await evaluate(page, "document.getElementById('cancel').textContent"), '中止(C)');
+    await evaluate(page, "document.getElementById('cancel').click()");
+    assert.equal(await evaluate(page, "document.getElementById('waiting').hidden"), true);
+    assert.equal(await evaluate(page, "document.getElementById('status').textContent"), '描画を中止しました.');
+    assert.equal(await evaluate(page, 'location.hash'), hashOf(shown));
+  }
+  await outlast();
+  assert.equal(await drawnCount(), drawn);
+  assert.equal(differing((await canvasPixels()).pixels, nativeOf(shown).pixels), 0);
+  // The page draws on after a cancel.
+  const next = { values: ['2', '2', '3', '3', '1.25'], seed: '6', size: '640x400' };
+  await drawWith(next);
+  await assertShows(next, 'after a cancel');
+  const bmp = await saveAs('bmp');
+  assert.ok(bmp.bytes.equals(nativeBmp(['--seed', '6', ...next.values])), 'the BMP after a cancel');
+});
+
+test('browser: a size, seed or type the renderer refuses is shown with its message, and nothing drawn', async () => {
+  const shown = { values: ['2', '2', '3', '3', '1.1'], seed: '7', size: '640x400' };
+  await open(hashOf(shown));
+  const drawn = await drawnCount();
+  const cases = [
+    { hash: '#v=2,2,3,3,1.1&seed=7&size=800x60O', message: "'800x60O' は画面の大きさではありません (横x縦, それぞれ 1 から 16384, 合わせて 268435456 画素まで)" },
+    { hash: '#v=2,2,3,3,1.1&seed=7&size=big', message: "'big' は画面の大きさではありません (横x縦, それぞれ 1 から 16384, 合わせて 268435456 画素まで)" },
+    { hash: '#v=2,2,3,3,1.1&seed=7&size=16385x1', message: "'16385x1' は画面の大きさではありません (横x縦, それぞれ 1 から 16384, 合わせて 268435456 画素まで)" },
+    { hash: '#v=2,2,3,3,1.1&seed=-7&size=640x400', message: "'-7' は乱数の種ではありません (0 から 18446744073709551615 までの整数)" },
+    { hash: '#v=2,2,3,3,1.1&type=nothing&seed=7&size=640x400', message: `'nothing' という描画の種類はありません (${await typeNames()})` },
+    { hash: '#v=2,2,3,3,abc&seed=7&size=640x400', message: "'abc' は浮動小数点数ではありません." },
+  ];
+  for (const { hash, message } of cases) {
+    await evaluate(page, `location.hash = ${JSON.stringify(hash)}`);
+    await until(page, "document.getElementById('error').open");
+    assert.equal(await evaluate(page, "document.getElementById('error-message').textContent"), message, hash);
+    await closeError();
+    // The address names what is on the screen.
+    assert.equal(await evaluate(page, 'location.hash'), hashOf(shown), hash);
+  }
+  assert.equal(await drawnCount(), drawn);
+  assert.equal(differing((await canvasPixels()).pixels, nativeOf(shown).pixels), 0);
+  // The first size beyond the bound is refused, the largest side drawn.
+  await evaluate(page, "document.getElementById('seed').value = '7'");
+  await drawWith({ values: shown.values, size: '16384x1' });
+  assert.equal(await evaluate(page, "document.getElementById('error').open"), false);
+  assert.equal(await evaluate(page, 'location.hash'), '#v=2,2,3,3,1.1&seed=7&size=16384x1');
+});
+
+test('browser: the pause button shows its state, and 保存 while paused saves the frame on the screen', async () => {
+  await open('#v=2,2,3,3,1.1&seed=7&size=640x400');
+  const look = () => evaluate(page, "(() => { const s = getComputedStyle(document.getElementById('pause')); return [s.backgroundColor, s.color].join(' '); })()");
+  assert.equal(await evaluate(page, "document.getElementById('pause').getAttribute('aria-pressed')"), 'true');
+  const pressed = await look();
+  await evaluate(page, "document.getElementById('pause').click()");
+  assert.equal(await evaluate(page, "document.getElementById('pause').getAttribute('aria-pressed')"), 'false');
+  assert.notEqual(await look(), pressed, 'the button looks the same pressed or not');
+  await new Promise((r) => setTimeout(r, 400));
+  await evaluate(page, "document.getElementById('pause').click()");
+  const onScreen = (await canvasPixels()).pixels;
+  const still = nativeOf({ values: ['2', '2', '3', '3', '1.1'], seed: '7', size: '640x400' }).pixels;
+  assert.notEqual(differing(onScreen, still), 0, 'the loop did not move');
+  const bmp = await saveAs('bmp');
+  assert.equal(differing(bmpPixels(bmp.bytes).pixels, onScreen), 0, 'the BMP is not the frame on the screen');
+  const png = decodePng((await saveAs('png')).bytes);
+  assert.ok(onScreen.every((rgb, i) => rgb === png.palette[png.indices[i]]), 'the PNG is not the frame on the screen');
+  // Saved as the renderer writes that frame of its loop.
+  const gifFile = path.join(work, 'paused.gif');
+  assert.equal(runNative(['--seed', '7', '-o', gifFile], work).status, 0);
+  const frames = gifPalettes(fs.readFileSync(gifFile));
+  assert.ok(frames.some((palette) => png.palette.every((rgb, i) => rgb === palette[i])), 'the PNG palette is no frame of the loop');
+});
+
+test('browser: a centre in the address, typed as --centre takes it, gives the renderer\'s pixels', async () => {
+  for (const { size, centre } of [
+    { size: '1280x800', centre: '30%,60%' },
+    { size: '400x640', centre: '33.333333%,66.666667%' },
+    { size: '640x400', centre: '639,0' },
+  ]) {
+    const hash = `#v=2,2,3,3,1.1&seed=7&size=${size}&centre=${centre.replaceAll('%', '%25')}`;
+    await open(hash);
+    assert.equal(await evaluate(page, "document.getElementById('centre').value"), centre);
+    assert.equal(await evaluate(page, 'location.hash'), hash);
+    const expected = bmpPixels(nativeBmp(['--seed', '7', '--size', size, '--centre', centre]));
+    assert.equal(differing((await canvasPixels()).pixels, expected.pixels), 0, hash);
+  }
+  // One beyond the picture is refused as the renderer refuses it.
+  await evaluate(page, "location.hash = '#v=2,2,3,3,1.1&seed=7&size=640x400&centre=640,0'");
+  await until(page, "document.getElementById('error').open");
+  assert.equal(await evaluate(page, "document.getElementById('error-message').textContent"), "'640,0' は 640x400 の絵の外です (X は 0 から 639, Y は 0 から 399)");
+  await closeError();
+  assert.equal(await evaluate(page, 'location.hash'), '#v=2,2,3,3,1.1&seed=7&size=640x400&centre=639,0');
+  // An address without one radiates from the middle again.
+  await evaluate(page, "window.drawnBefore = Number(document.body.dataset.drawn); location.hash = '#v=2,2,3,3,1.1&seed=7&size=640x400'");
+  await until(page, 'Number(document.body.dataset.drawn) > window.drawnBefore');
+  assert.equal(await evaluate(page, "document.getElementById('centre').value"), '');
+  assert.equal(differing((await canvasPixels()).pixels, bmpPixels(nativeBmp(['--seed', '7'])).pixels), 0);
+});
+
+test('browser: a click on the picture makes that pixel the centre', async () => {
+  await open('#v=2,2,3,3,1.1&seed=7&size=1280x800');
+  // A point of the screen near pixel (100, 600) of the picture, and the
+  // pixel under it: the picture is centred in the canvas's box at the scale
+  // that fits it whole.
+  const { x, y, pixel } = await evaluate(page, `(() => {
+    const c = document.getElementById('canvas');
+    const box = c.getBoundingClientRect();
+    const scale = Math.min(box.width / c.width, box.height / c.height);
+    const left = box.left + (box.width - c.width * scale) / 2;
+    const top = box.top + (box.height - c.height * scale) / 2;
+    const x = Math.round(left + 100.5 * scale);
+    const y = Math.round(top + 600.5 * scale);
+    return { x, y, pixel: Math.floor((x - left) / scale) + ',' + Math.floor((y - top) / scale) };
+  })()`);
+  assert.ok(/^(99|100|101),(599|600|601)$/.test(pixel), pixel);
+  const drawn = await drawnCount();
+  for (const type of ['mousePressed', 'mouseReleased']) await page.Input.dispatchMouseEvent({ type, x, y, button: 'left', clickCount: 1 });
+  await until(page, `Number(document.body.dataset.drawn) > ${drawn}`);
+  assert.equal(await evaluate(page, "document.getElementById('centre').value"), pixel);
+  assert.equal(await evaluate(page, 'location.hash'), `#v=2,2,3,3,1.1&seed=7&size=1280x800&centre=${pixel}`);
+  const expected = bmpPixels(nativeBmp(['--seed', '7', '--size', '1280x800', '--centre', pixel]));
+  assert.equal(differing((await canvasPixels()).pixels, expected.pixels), 0);
+});
+
+test('browser: the palettes and backgrounds the renderer offers, in its colours, transparent by alpha too', async () => {
+  for (const { palette, background, size } of [
+    { palette: 'fire', size: '640x400' },
+    { palette: '#ff8000,#0080ff', background: 'navy', size: '400x640' },
+    { palette: 'hyperspace', background: 'transparent', size: '640x400' },
+    { background: '#203040', size: '640x400' },
+  ]) {
+    const options = [palette && `palette=${encodeURIComponent(palette)}`, background && `background=${encodeURIComponent(background)}`].filter(Boolean);
+    const hash = `#v=2,2,3,3,1.1&seed=7&size=${size}&${options.join('&')}`;
+    await open(hash);
+    assert.equal(await evaluate(page, "document.getElementById('error').open"), false, hash);
+    assert.equal(await evaluate(page, 'location.hash'), hash.replace(/%2C/g, ','));
+    const args = ['--seed', '7', '--size', size, ...(palette ? ['--palette', palette] : []), ...(background ? ['--background', background] : [])];
+    const file = path.join(work, 'colours.png');
+    assert.equal(runNative([...args, '-o', file], work).status, 0);
+    const native = decodePng(fs.readFileSync(file));
+    const shown = await canvasPixels();
+    let wrong = 0;
+    for (let i = 0; i < shown.pixels.length; i++) {
+      const k = native.indices[i];
+      // A transparent pixel is black of no alpha on the canvas.
+      const rgb = native.alpha[k] === 0 ? 0 : native.palette[k];
+      if (shown.pixels[i] !== rgb || shown.alpha[i] !== native.alpha[k]) wrong++;
+    }
+    assert.equal(wrong, 0, `${wrong} pixels differ for ${hash}`);
+    // The page's PNG: the renderer's palette, alpha and indices.
+    const png = decodePng((await saveAs('png')).bytes);
+    assert.deepEqual(png.palette, native.palette, hash);
+    assert.deepEqual(png.alpha, native.alpha, hash);
+    assert.ok(Buffer.from(png.indices).equals(Buffer.from(native.indices)), hash);
+    if (background !== 'transparent') {
+      const bmp = await saveAs('bmp');
+      assert.ok(bmp.bytes.equals(nativeBmp(args)), `the BMP of ${hash}`);
+    }
+  }
+  // The renderer's refusals, in Japanese here (its own words in English).
+  for (const [option, text] of [
+    ['palette', 'sunset'],
+    ['palette', '#ff0000,#00ff00,#0000ff'],
+    ['palette', 'red,nocolour'],
+    ['background', 'nocolour'],
+  ]) {
+    await evaluate(page, `location.hash = ${JSON.stringify(`#v=2,2,3,3,1.1&seed=7&size=640x400&${option}=${encodeURIComponent(text)}`)}`);
+    await until(page, "document.getElementById('error').open");
+    const native = runNative([`--${option}`, text, '-o', path.join(work, 'refused.png')], work);
+    assert.equal(await evaluate(page, "document.getElementById('error-message').textContent"), translate(native.stderr.split('\n')[0].replace(/^soramika-render: /, ''), 'ja'));
+    assert.match(await evaluate(page, "document.getElementById('error-message').textContent"), /(ではなく|ではありません)/);
+    await closeError();
+  }
 });
 
 test('browser: once loaded, the page works offline', async () => {

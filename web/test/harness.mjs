@@ -58,9 +58,11 @@ function chromiumPath() {
   throw new Error('chromium is not on PATH (Debian package chromium)');
 }
 
-// chromium headless with a new empty profile; {client (the page's), browser
-// (the browser's session), downloads (its download folder), close()}.
-export async function launch() {
+// chromium headless with a new empty profile, preferring the language lang
+// (its interface's and the Accept-Language one), its window width x height;
+// {client (the page's), browser (the browser's session), downloads (its
+// download folder), close()}.
+export async function launch({ lang = 'ja', width = 1100, height = 720 } = {}) {
   const profile = tempDir('profile');
   const downloads = tempDir('downloads');
   const args = [
@@ -74,7 +76,9 @@ export async function launch() {
     '--disable-sync',
     `--user-data-dir=${profile}`,
     '--remote-debugging-port=0',
-    '--window-size=1100,720',
+    `--window-size=${width},${height}`,
+    `--lang=${lang}`,
+    `--accept-lang=${lang}`,
     'about:blank',
   ];
   if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');

@@ -1,5 +1,6 @@
 // A PNG of 8-bit palette indices read back with node's zlib: its size, its
-// palette as 0xRRGGBB and its indices, row by row from the top. Only what
+// palette as 0xRRGGBB, each palette entry's alpha (tRNS; 255 past its end)
+// and its indices, row by row from the top. Only what
 // the renderer and the page write (colour type 3, depth 8, no interlace,
 // filters none, sub, up, average, paeth) is read.
 import zlib from 'node:zlib';
@@ -12,6 +13,7 @@ export function decodePng(bytes) {
   let width = 0;
   let height = 0;
   let palette = [];
+  let alpha = [];
   const data = [];
   const types = [];
   for (let at = 8; at < bytes.length; ) {
@@ -29,6 +31,8 @@ export function decodePng(bytes) {
     } else if (type === 'PLTE') {
       palette = [];
       for (let i = 0; i < length; i += 3) palette.push((body[i] << 16) | (body[i + 1] << 8) | body[i + 2]);
+    } else if (type === 'tRNS') {
+      alpha = [...body];
     } else if (type === 'IDAT') {
       data.push(body);
     }
@@ -55,5 +59,6 @@ export function decodePng(bytes) {
       indices[y * width + x] = (line[x] + predicted) & 0xff;
     }
   }
-  return { width, height, palette, indices, types };
+  alpha = palette.map((_, i) => alpha[i] ?? 255);
+  return { width, height, palette, alpha, indices, types };
 }
