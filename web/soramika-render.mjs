@@ -1,9 +1,9 @@
 #!/usr/bin/env node
 // soramika-render's twin on the web edition's core: the same value texts and
-// the options --seed/-s, --size and -o/--output (BMP, or PNG by the
-// extension), the same BMP bytes, the same messages and exit statuses; any
-// other option is a usage error. node soramika-render.mjs [--seed N]
-// [--size WxH] [-o FILE] [TEXT0 .. TEXT4]
+// the options --seed/-s, --size, --time-limit and -o/--output (BMP, or PNG
+// by the extension), the same BMP bytes, the same messages and exit
+// statuses; any other option is a usage error. node soramika-render.mjs
+// [--seed N] [--size WxH] [--time-limit SECONDS] [-o FILE] [TEXT0 .. TEXT4]
 import fs from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import SoramikaCore from './site/soramika-core.mjs';
@@ -19,7 +19,10 @@ const OPTIONS = [
   { name: 'output', letter: 'o', needs: 'a file name' },
   { name: 'seed', letter: 's', needs: 'a number' },
   { name: 'size', letter: '', needs: 'WIDTHxHEIGHT' },
+  { name: 'time-limit', letter: '', needs: 'a number of seconds' },
 ];
+// --time-limit, in seconds.
+const TIME_LIMIT = { min: 1, max: 86400 };
 
 // A value text that begins like an option: "-1.1", "-.5", "-,5".
 const isNegativeNumber = (arg) => /^-[0-9.,]/.test(arg);
@@ -33,6 +36,13 @@ function parse(args, o) {
     else if (option.name === 'seed') {
       o.seed = parseSeed(value);
       if (o.seed === null) report(`--seed takes an unsigned 64-bit decimal number, not '${value}'`);
+    } else if (option.name === 'time-limit') {
+      const n = /^[0-9]+$/.test(value) ? Number(value) : NaN;
+      if (!(n >= TIME_LIMIT.min && n <= TIME_LIMIT.max))
+        report(
+          `--time-limit takes a whole number from ${TIME_LIMIT.min} to ${TIME_LIMIT.max}, not '${value}'`,
+        );
+      else o.timeLimit = n;
     } else {
       const m = /^([0-9]+)[xX]([0-9]+)$/.exec(value);
       const w = m ? Number(m[1]) : 0;
@@ -78,7 +88,8 @@ function parse(args, o) {
 // The seconds the renderer counts for encoding and writing a picture at
 // width x height after its drawing's work (runs along the rows from its
 // spans), as BMP or PNG of paletteSize colours; a picture may take at most
-// twice the default values' time, and at least 2 seconds.
+// --time-limit seconds, or twice the default values' still picture at the
+// same size and format, and at least 2 seconds.
 const WRITE_SECONDS_PER_BYTE = 20e-9;
 function outputSeconds(seconds, spans, png, width, height, paletteSize) {
   const pixels = width * height;
@@ -93,13 +104,24 @@ function outputSeconds(seconds, spans, png, width, height, paletteSize) {
   return seconds + pixels * (8e-9 + 20e-9) + runs * 110e-9 + bytes * WRITE_SECONDS_PER_BYTE;
 }
 
+// Seconds as the renderer's messages write them: whole from 100 on, else to
+// three significant digits.
+const shown = (value) =>
+  String(value >= 100 ? Math.round(value) : Number(value.toPrecision(3)));
+
 // The problem with drawing texts into the picture o names, or ''.
 function checkBudget(core, kind, texts, o, png) {
   const work = core.estimate(0, texts, o.width, o.height);
   if (!work.ok) return work.message;
   const size = [png, o.width, o.height, kind.palette.length];
-  const most = Math.max(2, 2 * outputSeconds(work.defaultSeconds, work.defaultSpans, ...size));
-  return outputSeconds(work.seconds, work.spans, ...size) <= most ? '' : work.tooSlow;
+  const seconds = outputSeconds(work.seconds, work.spans, ...size);
+  if (o.timeLimit === undefined)
+    return seconds <= Math.max(2, 2 * outputSeconds(work.defaultSeconds, work.defaultSpans, ...size))
+      ? ''
+      : work.tooSlow;
+  return seconds <= o.timeLimit
+    ? ''
+    : `this picture would take about ${shown(seconds)} s by its estimate, beyond the ${shown(o.timeLimit)} s it may take: give a smaller --size or a larger --time-limit`;
 }
 
 // The C library's words for the reasons a file cannot be created.
@@ -129,7 +151,14 @@ function writeAll(fd, bytes) {
 
 // Runs the command line; returns the exit status.
 export async function run(args, { stdout = process.stdout, stderr = process.stderr } = {}) {
-  const o = { output: 'warp.bmp', seed: undefined, width: 640, height: 400, texts: [] };
+  const o = {
+    output: 'warp.bmp',
+    seed: undefined,
+    width: 640,
+    height: 400,
+    timeLimit: undefined,
+    texts: [],
+  };
   const problem = parse(args, o);
   if (problem) {
     stderr.write(`soramika-render: ${problem}\n${USAGE}Try 'soramika-render --help'.\n`);

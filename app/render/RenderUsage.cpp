@@ -14,7 +14,7 @@ namespace {
 
 using enum TRenderOption;
 
-constexpr std::array<TOptionEntry, 19> kOptions = {{
+constexpr std::array<TOptionEntry, 20> kOptions = {{
     {.id = Output,
      .name = "output",
      .letter = 'o',
@@ -107,6 +107,17 @@ constexpr std::array<TOptionEntry, 19> kOptions = {{
              "S+i (modulo 2^64), without it every picture has a seed of its own",
      .examples = "soramika-render --count 10 --seed 100 -o warp-%03d.png",
      .bounds = kCountBounds},
+    {.id = TimeLimit,
+     .name = "time-limit",
+     .value = "SECONDS",
+     .needs = "a number of seconds",
+     .help = "the most one picture may take by its estimate, made before anything is drawn, "
+             "all its frames, its encoding, its write and the photo's decoding included: "
+             "{min} to {max} seconds (default: twice the default values' still picture at the "
+             "same size and format, and 2 at least); a command beyond it is refused with "
+             "status 1; the drawing itself may take 2 s by its estimate, whatever is given",
+     .examples = "soramika-render --size 640x400 --frames 1000 -o long.webp --time-limit 300",
+     .bounds = kTimeLimitBounds},
     {.id = Palette,
      .name = "palette",
      .value = "P",
@@ -141,7 +152,9 @@ constexpr std::array<TOptionEntry, 19> kOptions = {{
              "it, its middle kept and the rest cut off; the file is true colour (PNG RGB, "
              "24-bit BMP, WebP, an SVG with the photo as an image under the paths); a GIF's "
              "256 colours cannot show a photo, and --background goes not with it: the photo is "
-             "the background",
+             "the background; a PNG whose rows would inflate to more than {pngratio} times its "
+             "bytes (and 4 MiB) and a progressive JPEG of more than {jpegscans} scans are "
+             "refused before they are decoded, and the decoding counts in --time-limit's bound",
      .examples = "soramika-render --over beach.jpg -o beach-warp.png\n"
                  "soramika-render --over beach.jpg --size 1920x1080 -o wall.webp"},
     {.id = From,
@@ -290,6 +303,8 @@ std::string Expanded(std::string_view help, const std::optional<TBounds>& bounds
   ReplaceAll(text, "{webp}", std::to_string(kMaxWebpPixels));
   ReplaceAll(text, "{photoside}", std::to_string(kMaxPhotoSide));
   ReplaceAll(text, "{photopixels}", std::to_string(kMaxPhotoPixels));
+  ReplaceAll(text, "{pngratio}", std::to_string(kMostPngRatio));
+  ReplaceAll(text, "{jpegscans}", std::to_string(kMaxJpegScans));
   return text;
 }
 
