@@ -43,7 +43,7 @@ constexpr std::array<TOptionEntry, 20> kOptions = {{
              "side)",
      .examples = "soramika-render --format png -o picture.img\n"
                  "soramika-render --format svg -o - > warp.svg\n"
-                 "soramika-render --seed 7 -o loop.webp --frames 32"},
+                 "soramika-render --seed 7 -o loop.webp --frames 32 --time-limit 5"},
     {.id = Type,
      .name = "type",
      .value = "NAME",
@@ -87,7 +87,7 @@ constexpr std::array<TOptionEntry, 20> kOptions = {{
              "loop seamlessly, {loops}; WebP's: 1, a still picture); frame k shows every ring's "
              "colour k steps further along the colour table",
      .examples = "soramika-render -o loop.gif --frames 16\n"
-                 "soramika-render -o loop.webp --frames 32",
+                 "soramika-render -o loop.webp --frames 32 --time-limit 5",
      .bounds = kFramesBounds},
     {.id = Fps,
      .name = "fps",
@@ -96,7 +96,7 @@ constexpr std::array<TOptionEntry, 20> kOptions = {{
      .help = "GIF or WebP only: frames a second, {min} to {max} (default 25); each frame shows "
              "for 100/F hundredths of a second, rounded",
      .examples = "soramika-render -o slow.gif --fps 10\n"
-                 "soramika-render -o slow.webp --frames 32 --fps 10",
+                 "soramika-render -o slow.webp --frames 32 --fps 10 --time-limit 5",
      .bounds = kFpsBounds},
     {.id = Count,
      .name = "count",
@@ -113,9 +113,11 @@ constexpr std::array<TOptionEntry, 20> kOptions = {{
      .needs = "a number of seconds",
      .help = "the most one picture may take by its estimate, made before anything is drawn, "
              "all its frames, its encoding, its write and the photo's decoding included: "
-             "{min} to {max} seconds (default: twice the default values' still picture at the "
-             "same size and format, and 2 at least); a command beyond it is refused with "
-             "status 1; the drawing itself may take 2 s by its estimate, whatever is given",
+             "{min} to {max} seconds (default: twice the default command at the same size and "
+             "format, the default values without a photo, a GIF's seamless loop or another "
+             "format's still picture, and 2 at least); a command beyond it is refused with "
+             "status 1; each picture of a batch counts by itself, and the drawing itself may "
+             "take 2 s by its estimate, whatever is given",
      .examples = "soramika-render --size 640x400 --frames 1000 -o long.webp --time-limit 300",
      .bounds = kTimeLimitBounds},
     {.id = Palette,
@@ -156,7 +158,7 @@ constexpr std::array<TOptionEntry, 20> kOptions = {{
              "bytes (and 4 MiB) and a progressive JPEG of more than {jpegscans} scans are "
              "refused before they are decoded, and the decoding counts in --time-limit's bound",
      .examples = "soramika-render --over beach.jpg -o beach-warp.png\n"
-                 "soramika-render --over beach.jpg --size 1920x1080 -o wall.webp"},
+                 "soramika-render --over beach.jpg --size 1920x1080 -o wall.webp --time-limit 5"},
     {.id = From,
      .name = "from",
      .value = "FILE",

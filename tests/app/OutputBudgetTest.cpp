@@ -95,8 +95,9 @@ class OutputBudgetTest : public ::testing::Test {
 // first refused, bisected with bench/slow_at_size.py's families: the time of
 // the drawing and the encoder against twice the defaults' at that size and
 // format (at 4096 x 4096 about 1 s for the defaults' PNG, 1.4 s BMP, 3.5 s a
-// GIF of 32 frames, 1.7 s a still WebP, whose slowest accepted took 3.6 s),
-// or against 2 s at least.
+// GIF of 32 frames, 8.2 s a still WebP by the coder's weights measured on a
+// busy machine; the WebP's edge there is the drawing's own), or against 2 s
+// at least.
 TEST_F(OutputBudgetTest, ATimeBeyondTwiceTheDefaultsIsRefused) {
   struct Case {
     const char* size;
