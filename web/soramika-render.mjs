@@ -121,7 +121,7 @@ function checkBudget(core, kind, texts, o, png) {
       : work.tooSlow;
   return seconds <= o.timeLimit
     ? ''
-    : `this picture would take about ${shown(seconds)} s by its estimate, beyond the ${shown(o.timeLimit)} s it may take: give a smaller --size or a larger --time-limit`;
+    : `this picture would take about ${shown(seconds)} s by its estimate, beyond the ${shown(o.timeLimit)} s it may take: give a smaller --size or a larger --time-limit.`;
 }
 
 // The C library's words for the reasons a file cannot be created.
