@@ -79,7 +79,8 @@ int Check(int argc, char** argv) {
                                                static_cast<int>(kind.Palette().size()));
     std::printf("estimate: draw %.4Lg s rest %.4Lg s total %.4Lg s bytes %.6Lg bound %.4Lg s\n",
                 cost.drawSeconds, cost.encodeSeconds, cost.Seconds(), cost.bytes,
-                MaxOutputSeconds(kind, format, options.width, options.height, frames));
+                options.timeLimit ? static_cast<long double>(*options.timeLimit)
+                                  : MaxOutputSeconds(kind, format, options.width, options.height));
     const auto t0 = std::chrono::steady_clock::now();
     CheckOutputBudget(grid, options, names);
     const auto t1 = std::chrono::steady_clock::now();

@@ -1,9 +1,10 @@
 #!/usr/bin/env node
 // soramika-render's twin on the web edition's core: the same value texts and
-// the options --seed/-s, --size, --type and -o/--output (BMP, or PNG by the
-// extension), the same BMP bytes, the same messages and exit statuses; any
-// other option is a usage error. node soramika-render.mjs [--seed N]
-// [--size WxH] [--type NAME] [-o FILE] [TEXT]...
+// the options --seed/-s, --size, --type, --time-limit and -o/--output (BMP,
+// or PNG by the extension), the same BMP bytes, the same messages and exit
+// statuses; any other option is a usage error. node soramika-render.mjs
+// [--seed N] [--size WxH] [--type NAME] [--time-limit SECONDS] [-o FILE]
+// [TEXT]...
 import fs from 'node:fs';
 import tty from 'node:tty';
 import { fileURLToPath } from 'node:url';
@@ -22,7 +23,10 @@ const OPTIONS = [
   { name: 'seed', letter: 's', needs: 'a number' },
   { name: 'size', letter: '', needs: 'WIDTHxHEIGHT' },
   { name: 'type', letter: '', needs: 'a name' },
+  { name: 'time-limit', letter: '', needs: 'a number of seconds' },
 ];
+// --time-limit, in seconds.
+const TIME_LIMIT = { min: 1, max: 86400 };
 
 // A value text that begins like an option: "-1.1", "-.5", "-,5".
 const isNegativeNumber = (arg) => /^-[0-9.,]/.test(arg);
@@ -37,6 +41,13 @@ function parse(args, o) {
     else if (option.name === 'seed') {
       o.seed = parseSeed(value);
       if (o.seed === null) report(`--seed takes an unsigned 64-bit decimal number, not '${value}'`);
+    } else if (option.name === 'time-limit') {
+      const n = /^[0-9]+$/.test(value) ? Number(value) : NaN;
+      if (!(n >= TIME_LIMIT.min && n <= TIME_LIMIT.max))
+        report(
+          `--time-limit takes a whole number from ${TIME_LIMIT.min} to ${TIME_LIMIT.max}, not '${value}'`,
+        );
+      else o.timeLimit = n;
     } else {
       const m = /^([0-9]+)[xX]([0-9]+)$/.exec(value);
       const w = m ? Number(m[1]) : 0;
@@ -80,8 +91,9 @@ function parse(args, o) {
 // The seconds the renderer counts for encoding and writing a picture at
 // width x height after its drawing's work (runs along the rows from its
 // spans), as BMP or PNG of paletteSize colours, and the file's bytes at
-// most: {seconds, bytes}. A picture may take at most twice the default
-// values' time, and at least 2 seconds.
+// most: {seconds, bytes}. A picture may take at most --time-limit seconds,
+// or twice the default values' still picture at the same size and format,
+// and at least 2 seconds.
 const WRITE_SECONDS_PER_BYTE = 20e-9;
 function outputCost(seconds, spans, png, width, height, paletteSize) {
   const pixels = width * height;
@@ -108,15 +120,24 @@ function chooseKind(kinds, o) {
   return { index };
 }
 
+// Seconds as the renderer's messages write them: whole from 100 on, else to
+// three significant digits.
+const shown = (value) =>
+  String(value >= 100 ? Math.round(value) : Number(value.toPrecision(3)));
+
 // The problem with drawing texts into the picture o names, or '': too slow,
 // or more bytes than the disk has free where the file goes.
 function checkBudget(core, index, kind, texts, o, png, toStdout) {
   const work = core.estimate(index, texts, o.width, o.height);
   if (!work.ok) return work.message;
   const size = [png, o.width, o.height, kind.palette.length];
-  const most = Math.max(2, 2 * outputCost(work.defaultSeconds, work.defaultSpans, ...size).seconds);
   const cost = outputCost(work.seconds, work.spans, ...size);
-  if (!(cost.seconds <= most)) return work.tooSlow;
+  if (o.timeLimit === undefined) {
+    const most = Math.max(2, 2 * outputCost(work.defaultSeconds, work.defaultSpans, ...size).seconds);
+    if (!(cost.seconds <= most)) return work.tooSlow;
+  } else if (!(cost.seconds <= o.timeLimit)) {
+    return `this picture would take about ${shown(cost.seconds)} s by its estimate, beyond the ${shown(o.timeLimit)} s it may take: give a smaller --size or a larger --time-limit.`;
+  }
   return toStdout ? '' : roomProblem(o.output, cost.bytes);
 }
 
@@ -148,7 +169,15 @@ export async function run(args, { stderr = process.stderr } = {}) {
   const core = await SoramikaCore({ wasmBinary: fs.readFileSync(`${here}soramika-core.wasm`) });
   // A line of the renderer's: what it quotes from outside escaped as the core does.
   const say = (text) => stderr.write(`soramika-render: ${core.printable(text)}\n`);
-  const o = { output: 'warp.bmp', seed: undefined, type: undefined, width: 640, height: 400, texts: [] };
+  const o = {
+    output: 'warp.bmp',
+    seed: undefined,
+    type: undefined,
+    width: 640,
+    height: 400,
+    timeLimit: undefined,
+    texts: [],
+  };
   const usage = (problem) => {
     say(problem);
     stderr.write(`${USAGE}Try 'soramika-render --help'.\n`);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -54,6 +55,20 @@ constexpr long double kRecolourSecondsPerPixel = 6e-9L;
 constexpr long double kPhotoSecondsPerPixel = 40e-9L;
 constexpr long double kPngRgbSecondsPerPixel = 150e-9L;
 constexpr long double kWebpPhotoSecondsPerPixel = 600e-9L;
+// The photo read before the pictures (once for a batch): libpng inflating
+// and unfiltering its rows, by the stored byte, and its pixels made 8-bit
+// RGBA and stored; libjpeg-turbo's decoder by the file's byte and the
+// pixel, a progressive JPEG's coefficients gathered and each scan's pass
+// over them; the photo's pixels averaged into the picture's when it is
+// scaled. Measured on 4096 x 4096 photos at a load average of 23 on 8
+// processors, which they bound (docs/speed.md).
+constexpr long double kPngSecondsPerStoredByte = 45e-9L;
+constexpr long double kPngRgbaSecondsPerPixel = 50e-9L;
+constexpr long double kJpegSecondsPerFileByte = 10e-9L;
+constexpr long double kJpegSecondsPerPixel = 40e-9L;
+constexpr long double kProgressiveJpegSecondsPerPixel = 110e-9L;
+constexpr long double kJpegScanSecondsPerPixel = 2e-9L;
+constexpr long double kCoverSecondsPerPhotoPixel = 5e-9L;
 
 // An SVG element recorded and formatted, by the element and by its byte.
 constexpr long double kSvgSecondsPerElement = 40e-9L;
@@ -62,10 +77,14 @@ constexpr long double kSvgSecondsPerByte = 4e-9L;
 // libwebp's lossless coder at the renderer's effort, each frame: a start, by
 // the pixel and by the colour run as Runs bounds them (bench/webp_cost at
 // 640 x 400, 1920 x 1200 and 4096 x 4096, and thin spokes at speed 167 at
-// 1280 x 800, whose runs cost the most).
-constexpr long double kWebpSecondsPerFrame = 0.02L;
-constexpr long double kWebpSecondsPerPixel = 100e-9L;
-constexpr long double kWebpSecondsPerRun = 120e-9L;
+// 1280 x 800, whose runs cost the most), the pixel and the run dearer by the
+// cube root of the frame's 32-bit pixels against 4 MiB, as its hash chains
+// leave the caches (a loop and thin spokes at 640 x 400 and 3840 x 2160 on
+// 8 processors at a load average of 20 to 24; docs/speed.md).
+constexpr long double kWebpSecondsPerFrame = 0.03L;
+constexpr long double kWebpSecondsPerPixel = 150e-9L;
+constexpr long double kWebpSecondsPerRun = 180e-9L;
+constexpr long double kWebpCachedBytes = 4 << 20;
 constexpr long double kWebpBytesPerPixel = 0.002L;
 constexpr long double kWebpBytesPerRun = 0.25L;
 // The file's headers (RIFF, VP8X, ANIM) and each frame's (ANMF, VP8L).
@@ -134,6 +153,29 @@ bool FreeSpace(const std::string& name, long double& free, dev_t& device) {
   return true;
 }
 
+// The frames of the format's default picture: a GIF's seamless loop, a
+// WebP's and the others' still picture.
+int DefaultFrames(const TDrawingKind& kind, TPictureFormat format) {
+  return format == TPictureFormat::Gif ? kind.LoopFrames() : 1;
+}
+
+// The refusal of a command whose frames or photo take it beyond bound.
+std::string TooSlowCommand(long double seconds, long double bound, bool frames, bool photo) {
+  // Whole from 100 on, else to three significant digits.
+  const auto text = [](long double value) {
+    if (value >= 100) return std::to_string(std::llround(value));
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.3Lg", value);
+    return std::string(digits);
+  };
+  std::string fewer;
+  if (frames) fewer += "fewer --frames, ";
+  if (photo) fewer += "a smaller photo, ";
+  return "this picture would take about " + text(seconds) + " s by its estimate, beyond the " +
+         text(bound) + " s it may take: give " + fewer +
+         "a smaller --size or a larger --time-limit";
+}
+
 }  // namespace
 
 OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, int width,
@@ -197,9 +239,10 @@ OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, i
       const long double frame =
           std::min(2 * pixels, kWebpBytesPerPixel * pixels + kWebpBytesPerRun * runs);
       cost.bytes = kWebpFixedBytes + count * (kWebpFrameBytes + frame);
+      const long double dearer = std::max(1.0L, std::cbrt(4 * pixels / kWebpCachedBytes));
       cost.encodeSeconds = pixels * kIndexSecondsPerPixel +
-                           count * (kWebpSecondsPerFrame + pixels * kWebpSecondsPerPixel +
-                                    runs * kWebpSecondsPerRun);
+                           count * (kWebpSecondsPerFrame + dearer * (pixels * kWebpSecondsPerPixel +
+                                                                     runs * kWebpSecondsPerRun));
       break;
     }
   }
@@ -238,12 +281,26 @@ OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, i
   return cost;
 }
 
-long double MaxOutputSeconds(const TDrawingKind& kind, TPictureFormat format, int width, int height,
-                             int frames, bool overPhoto) {
+long double MaxOutputSeconds(const TDrawingKind& kind, TPictureFormat format, int width,
+                             int height) {
   const OutputCost defaults =
-      EstimateOutputCost(kind.DefaultWork(width, height), format, width, height, frames,
-                         static_cast<int>(kind.Palette().size()), false, false, overPhoto);
+      EstimateOutputCost(kind.DefaultWork(width, height), format, width, height,
+                         DefaultFrames(kind, format), static_cast<int>(kind.Palette().size()));
   return std::max(kMaxDrawingSeconds, 2 * defaults.Seconds());
+}
+
+long double PhotoReadSeconds(const TPhotoSize& photo, int width, int height) {
+  const long double pixels = static_cast<long double>(photo.width) * photo.height;
+  long double decode = 0;
+  if (photo.scans == 0)
+    decode = photo.storedBytes * kPngSecondsPerStoredByte + pixels * kPngRgbaSecondsPerPixel;
+  else if (photo.scans == 1)
+    decode = photo.fileBytes * kJpegSecondsPerFileByte + pixels * kJpegSecondsPerPixel;
+  else
+    decode = photo.fileBytes * kJpegSecondsPerFileByte +
+             pixels * (kProgressiveJpegSecondsPerPixel + photo.scans * kJpegScanSecondsPerPixel);
+  const bool scaled = photo.width != width || photo.height != height;
+  return decode + (scaled ? pixels * kCoverSecondsPerPhotoPixel : 0);
 }
 
 OutputCost EstimatePictureCost(const TStringGrid& grid, const TDrawingWork& work,
@@ -267,7 +324,7 @@ OutputCost EstimatePictureCost(const TStringGrid& grid, const TDrawingWork& work
 }
 
 void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
-                       std::span<const std::string> names) {
+                       std::span<const std::string> names, const TPhotoSize* photo) {
   const TDrawingKind& kind = options.Kind();
   const TDrawingWork work = kind.Estimate(grid, options.width, options.height);
   const TPictureFormat format = options.Format();
@@ -288,9 +345,21 @@ void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
                     " pixels, not " + std::to_string(options.width) + "x" +
                     std::to_string(options.height));
   const OutputCost cost = EstimatePictureCost(grid, work, options);
-  if (!(cost.Seconds() <=
-        MaxOutputSeconds(kind, format, options.width, options.height, frames, over)))
-    throw EParameterError(kind.TooSlowMessage());
+  const long double bound = options.timeLimit
+                                ? static_cast<long double>(*options.timeLimit)
+                                : MaxOutputSeconds(kind, format, options.width, options.height);
+  const long double seconds =
+      cost.Seconds() + (photo ? PhotoReadSeconds(*photo, options.width, options.height) : 0);
+  if (!(seconds <= bound)) {
+    // The values' own picture, at the format's default frames and without
+    // the photo, is beyond it: they are what to change.
+    const OutputCost own =
+        EstimateOutputCost(work, format, options.width, options.height, DefaultFrames(kind, format),
+                           static_cast<int>(kind.Palette().size()), !options.Colours().Own());
+    if (!options.timeLimit && !(own.Seconds() <= bound))
+      throw EParameterError(kind.TooSlowMessage());
+    throw EParameterError(TooSlowCommand(seconds, bound, frames > 1, photo != nullptr));
+  }
 
   // The pictures go to standard output unless there are several of them,
   // as the renderer decides.

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "app/render/PhotoReader.h"
 #include "app/render/PictureFormat.h"
 #include "drawing/DrawingKind.h"
 #include "platform/StringGrid.h"
@@ -42,22 +43,30 @@ OutputCost EstimateOutputCost(const TDrawingWork& work, TPictureFormat format, i
 OutputCost EstimatePictureCost(const TStringGrid& grid, const TDrawingWork& work,
                                const RenderOptions& options);
 
-// The most one picture of kind may take: twice the estimate for its default
-// values at the same size, format and frames, and at least
-// kMaxDrawingSeconds.
-long double MaxOutputSeconds(const TDrawingKind& kind, TPictureFormat format, int width, int height,
-                             int frames, bool overPhoto = false);
+// The most one picture of kind may take at width x height in format unless
+// --time-limit says otherwise: twice the estimate of the default command
+// there (the default values, no photo, a GIF's seamless loop or a WebP's
+// still picture), and at least kMaxDrawingSeconds; whatever the frames and
+// the photo asked for.
+long double MaxOutputSeconds(const TDrawingKind& kind, TPictureFormat format, int width,
+                             int height);
+
+// The seconds decoding photo takes and scaling it to width x height.
+long double PhotoReadSeconds(const TPhotoSize& photo, int width, int height);
 
 // Called before any file is opened or anything drawn. Raises what the
 // drawing's own check raises for the table's values; EParameterError when one
-// picture would take longer than MaxOutputSeconds; ESaveCreateError(name,
+// picture, all its frames and the photo's reading included, would take
+// longer than --time-limit or MaxOutputSeconds (the drawing type's message
+// when its still picture alone would); ESaveCreateError(name,
 // ENOSPC) for the first output whose estimated bytes, with those of the
 // outputs before it on the same file system (a picture and its trace; each
 // picture of a batch by itself), exceed that file system's free space. Devices, FIFOs, sockets and
-// standard output are not counted. Over a photo, a picture of more than
-// kMaxPhotoPixels raises Exception. Costs some microseconds.
+// standard output are not counted. Over a photo (photo: its size from its
+// header), a picture of more than kMaxPhotoPixels raises Exception. Costs
+// some microseconds.
 void CheckOutputBudget(const TStringGrid& grid, const RenderOptions& options,
-                       std::span<const std::string> names);
+                       std::span<const std::string> names, const TPhotoSize* photo = nullptr);
 
 // What the process has to spare for the pictures of a batch made at once.
 struct TBatchRoom {

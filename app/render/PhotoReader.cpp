@@ -119,11 +119,6 @@ bool ReadPngHeader(png_structp png, png_infop info, png_uint_32& width, png_uint
   return true;
 }
 
-// deflate shrinks its input at most 1032 times: a file smaller than its
-// rows (a filter byte each) by more than that is cut short, and is refused
-// before the photo's memory is taken.
-constexpr std::uint64_t kMostDeflateRatio = 1032;
-
 // Every colour type as 8-bit RGBA.
 bool SetPngTransforms(png_structp png, png_infop info, std::size_t& rowBytes, int& passes) {
   if (setjmp(png_jmpbuf(png))) return false;
@@ -153,15 +148,29 @@ void StoreRgba(const std::uint8_t* from, std::uint32_t* to, int width) {
   }
 }
 
-TPhotoSize PngSize(const std::string& name, const std::string& bytes) {
-  TPngInput input{&bytes, 0, {}};
-  const TPngReader reader(input);
+// The header read and checked: the size, and the ratio of the rows as
+// stored to the file's bytes.
+TPhotoSize ReadPngSize(const std::string& name, const std::string& bytes, const TPngReader& reader,
+                       const TPngInput& input) {
   png_uint_32 width = 0, height = 0;
   std::size_t rowBytes = 0;
   if (!ReadPngHeader(reader.png(), reader.info(), width, height, rowBytes))
     throw EPhotoError(name, std::string("a broken PNG (") + input.error.message + ")");
   CheckSize(name, width, height);
-  return {static_cast<int>(width), static_cast<int>(height)};
+  TPhotoSize size{static_cast<int>(width), static_cast<int>(height), bytes.size()};
+  size.storedBytes = (std::uint64_t{rowBytes} + 1) * height;
+  if (size.storedBytes > kPngRatioFloor && size.storedBytes > kMostPngRatio * bytes.size())
+    throw EPhotoError(name, "a PNG whose " + std::to_string(bytes.size()) +
+                                " bytes would inflate to " + std::to_string(size.storedBytes) +
+                                ", more than " + std::to_string(kMostPngRatio) +
+                                " times as many, which no photo does");
+  return size;
+}
+
+TPhotoSize PngSize(const std::string& name, const std::string& bytes) {
+  TPngInput input{&bytes, 0, {}};
+  const TPngReader reader(input);
+  return ReadPngSize(name, bytes, reader, input);
 }
 
 TBitmap PngPixels(const std::string& name, const std::string& bytes) {
@@ -170,12 +179,10 @@ TBitmap PngPixels(const std::string& name, const std::string& bytes) {
   const auto broken = [&] {
     return EPhotoError(name, std::string("a broken PNG (") + input.error.message + ")");
   };
-  png_uint_32 width = 0, height = 0;
+  const TPhotoSize size = ReadPngSize(name, bytes, reader, input);
+  const auto width = static_cast<png_uint_32>(size.width);
+  const auto height = static_cast<png_uint_32>(size.height);
   std::size_t rowBytes = 0;
-  if (!ReadPngHeader(reader.png(), reader.info(), width, height, rowBytes)) throw broken();
-  CheckSize(name, width, height);
-  if (bytes.size() * kMostDeflateRatio < (std::uint64_t{rowBytes} + 1) * height)
-    throw EPhotoError(name, "a broken PNG (the file ends early)");
   int passes = 1;
   if (!SetPngTransforms(reader.png(), reader.info(), rowBytes, passes)) throw broken();
   if (rowBytes != 4 * static_cast<std::size_t>(width))
@@ -192,9 +199,30 @@ TBitmap PngPixels(const std::string& name, const std::string& bytes) {
 
 // ---- JPEG ----
 
-// A scan beyond this many is refused: a progressive file of many tiny
-// scans would otherwise keep the decoder busy for long.
-constexpr int kMaxJpegScans = 1000;
+// The scans of a JPEG, counted from its markers without decoding, up to
+// one beyond most: each SOS marker starts one, and its entropy-coded data
+// runs to the next marker that is neither a stuffed 0xFF00 nor a restart.
+int CountJpegScans(const std::string& bytes, int most) {
+  const auto at = [&bytes](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  const auto standalone = [](unsigned char m) { return m == 0x01 || (m >= 0xD0 && m <= 0xD7); };
+  int scans = 0;
+  std::size_t i = 2;  // after SOI
+  while (i + 1 < bytes.size() && scans <= most) {
+    const unsigned char marker = at(i + 1);
+    if (at(i) != 0xFF || marker == 0xFF || marker == 0x00 || standalone(marker)) {
+      ++i;
+      continue;
+    }
+    if (marker == 0xD9 || i + 3 >= bytes.size()) break;  // EOI, or cut short
+    i += 2 + (std::size_t{at(i + 2)} << 8 | at(i + 3));
+    if (marker != 0xDA) continue;
+    ++scans;
+    while (i + 1 < bytes.size() &&
+           !(at(i) == 0xFF && at(i + 1) != 0x00 && at(i + 1) != 0xFF && !standalone(at(i + 1))))
+      ++i;
+  }
+  return scans;
+}
 
 struct TJpegError {
   jpeg_error_mgr manager;  // first: the library hands its address back
@@ -293,13 +321,24 @@ bool ReadJpegRows(jpeg_decompress_struct& info, TJpegError& error, TBitmap& phot
   return true;
 }
 
-TPhotoSize JpegSize(const std::string& name, const std::string& bytes) {
-  TJpegReader reader(bytes);
+// The header read and checked: the size, and the scans before any is
+// decoded.
+TPhotoSize ReadJpegSize(const std::string& name, const std::string& bytes, TJpegReader& reader) {
   if (!ReadJpegHeader(reader.info(), reader.error()))
     throw EPhotoError(name, std::string("a broken JPEG (") + reader.error().error.message + ")");
   CheckSize(name, reader.info().image_width, reader.info().image_height);
-  return {static_cast<int>(reader.info().image_width),
-          static_cast<int>(reader.info().image_height)};
+  TPhotoSize size{static_cast<int>(reader.info().image_width),
+                  static_cast<int>(reader.info().image_height), bytes.size()};
+  size.scans = std::max(1, CountJpegScans(bytes, kMaxJpegScans));
+  if (size.scans > kMaxJpegScans)
+    throw EPhotoError(name, "a progressive JPEG of more than " + std::to_string(kMaxJpegScans) +
+                                " scans, which no photo has");
+  return size;
+}
+
+TPhotoSize JpegSize(const std::string& name, const std::string& bytes) {
+  TJpegReader reader(bytes);
+  return ReadJpegSize(name, bytes, reader);
 }
 
 TBitmap JpegPixels(const std::string& name, const std::string& bytes) {
@@ -309,8 +348,7 @@ TBitmap JpegPixels(const std::string& name, const std::string& bytes) {
   const auto broken = [&] {
     return EPhotoError(name, std::string("a broken JPEG (") + error.error.message + ")");
   };
-  if (!ReadJpegHeader(info, error)) throw broken();
-  CheckSize(name, info.image_width, info.image_height);
+  ReadJpegSize(name, bytes, reader);
   if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
     throw EPhotoError(name, "a CMYK JPEG, which is not read; save it as RGB");
   if (!StartJpeg(info, error)) throw broken();

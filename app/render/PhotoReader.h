@@ -17,9 +17,26 @@ inline constexpr int kMaxPhotoSide = 16384;
 inline constexpr std::uint64_t kMaxPhotoPixels = std::uint64_t{1} << 26;
 inline constexpr std::uint64_t kMaxPhotoFileBytes = std::uint64_t{1} << 28;
 
+// A photo's size and what decoding it takes, from its header and markers.
 struct TPhotoSize {
   int width = 0, height = 0;
+  std::uint64_t fileBytes = 0;
+  // A PNG's rows as its image data holds them once inflated (a filter byte
+  // each); 0 for a JPEG.
+  std::uint64_t storedBytes = 0;
+  // A JPEG's scans (1 for a baseline one); 0 for a PNG.
+  int scans = 0;
 };
+
+// A PNG whose inflated rows exceed both kMostPngRatio times its file's bytes
+// and kPngRatioFloor is refused before it is inflated: a photo compresses
+// some 2 to 20 times, a decompression bomb up to deflate's 1032.
+inline constexpr std::uint64_t kMostPngRatio = 100;
+inline constexpr std::uint64_t kPngRatioFloor = std::uint64_t{4} << 20;
+// A progressive JPEG of more scans is refused before it is decoded: each
+// scan is a pass over the photo's coefficients, and a file of many tiny
+// scans keeps the decoder busy for long (a photo has about 10).
+inline constexpr int kMaxJpegScans = 500;
 
 // A photo file read into memory and recognised by its first bytes.
 class TPhotoFile {
@@ -32,8 +49,10 @@ class TPhotoFile {
   TPhotoFile(std::string name, std::string bytes);
 
   const std::string& Name() const { return name_; }
-  // Its width and height from its header. Raises EPhotoError for a header
-  // the library refuses, or a size beyond the bounds above.
+  // Its width and height from its header, and what decoding it takes.
+  // Raises EPhotoError for a header the library refuses, a size beyond the
+  // bounds above, a PNG beyond kMostPngRatio or a JPEG of more than
+  // kMaxJpegScans scans. Reads no pixels.
   TPhotoSize Size() const;
   // Its pixels, 0xFFRRGGBB: a palette, grey levels and 16-bit samples
   // become 8-bit RGB, and alpha is laid over black. Raises EPhotoError for

@@ -473,9 +473,10 @@ std::vector<std::uint64_t> Seeds(const RenderOptions& options, std::size_t count
 // Time and space, before any file is opened or anything drawn: status 1 when
 // they do not suffice.
 std::optional<int> CheckBudget(const TRenderer& renderer, const RenderOptions& options,
-                               std::span<const std::string> names, std::ostream& err) {
+                               std::span<const std::string> names, const TPhotoSize* photo,
+                               std::ostream& err) {
   try {
-    CheckOutputBudget(renderer.grid, options, names);
+    CheckOutputBudget(renderer.grid, options, names, photo);
     return std::nullopt;
   } catch (const Exception& e) {
     err << RenderLine(Reported(e));
@@ -624,13 +625,14 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   // --over: the photo's size, from its header, is the picture's unless
   // --size is given; its pixels are read once the budget allows them.
   std::optional<TPhotoFile> photo;
+  TPhotoSize photoSize;
   if (options.over) {
     try {
       photo.emplace(*options.over);
-      const TPhotoSize size = photo->Size();
+      photoSize = photo->Size();
       if (!options.sized) {
-        options.width = size.width;
-        options.height = size.height;
+        options.width = photoSize.width;
+        options.height = photoSize.height;
       }
     } catch (const Exception& e) {
       err << RenderLine(Reported(e));
@@ -647,7 +649,9 @@ int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream
   // --centre: the estimates and the drawings radiate from it.
   std::optional<TScopedDrawingCentre> centre;
   if (const std::optional<TPoint> at = options.Centre()) centre.emplace(*at);
-  if (const std::optional<int> status = CheckBudget(renderer, options, names, err)) return *status;
+  if (const std::optional<int> status =
+          CheckBudget(renderer, options, names, photo ? &photoSize : nullptr, err))
+    return *status;
   if (photo) {
     try {
       renderer.SetBackdrop(photo->Pixels(), options);

@@ -194,6 +194,9 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
     case TRenderOption::Count:
       if (!(o.count = number())) return notNumber();
       break;
+    case TRenderOption::TimeLimit:
+      if (!(o.timeLimit = number())) return notNumber();
+      break;
     case TRenderOption::Palette: {
       std::string problem;
       o.palette = ParsePaletteColours(v, problem);

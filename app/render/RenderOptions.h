@@ -35,6 +35,8 @@ struct RenderOptions {
   std::vector<std::string> texts;
   std::optional<TPictureFormat> format;
   std::optional<int> frames, fps, count;
+  // --time-limit: the most one picture may take by its estimate, in seconds.
+  std::optional<int> timeLimit;
   int width = kPictureWidth, height = kPictureHeight;
   // --size was given: the picture has that size over a photo too.
   bool sized = false;

@@ -15,7 +15,7 @@ namespace {
 
 using enum TRenderOption;
 
-constexpr std::array<TOptionEntry, 19> kOptions = {{
+constexpr std::array<TOptionEntry, 20> kOptions = {{
     {.id = Output,
      .name = "output",
      .letter = 'o',
@@ -44,7 +44,7 @@ constexpr std::array<TOptionEntry, 19> kOptions = {{
              "side)",
      .examples = "soramika-render --format png -o picture.img\n"
                  "soramika-render --format svg -o - > warp.svg\n"
-                 "soramika-render --seed 7 -o loop.webp --frames 32"},
+                 "soramika-render --seed 7 -o loop.webp --frames 32 --time-limit 5"},
     {.id = Type,
      .name = "type",
      .value = "NAME",
@@ -88,7 +88,7 @@ constexpr std::array<TOptionEntry, 19> kOptions = {{
              "loop seamlessly, {loops}; WebP's: 1, a still picture); frame k shows each colour "
              "of the type's table k steps further along it, as the warp's rings travel outward",
      .examples = "soramika-render -o loop.gif --frames 16\n"
-                 "soramika-render -o loop.webp --frames 32",
+                 "soramika-render -o loop.webp --frames 32 --time-limit 5",
      .bounds = kFramesBounds},
     {.id = Fps,
      .name = "fps",
@@ -97,7 +97,7 @@ constexpr std::array<TOptionEntry, 19> kOptions = {{
      .help = "GIF or WebP only: frames a second, {min} to {max} (default 25); each frame shows "
              "for 100/F hundredths of a second, rounded",
      .examples = "soramika-render -o slow.gif --fps 10\n"
-                 "soramika-render -o slow.webp --frames 32 --fps 10",
+                 "soramika-render -o slow.webp --frames 32 --fps 10 --time-limit 5",
      .bounds = kFpsBounds},
     {.id = Count,
      .name = "count",
@@ -108,6 +108,19 @@ constexpr std::array<TOptionEntry, 19> kOptions = {{
              "S+i (modulo 2^64), without it every picture has a seed of its own",
      .examples = "soramika-render --count 10 --seed 100 -o warp-%03d.png",
      .bounds = kCountBounds},
+    {.id = TimeLimit,
+     .name = "time-limit",
+     .value = "SECONDS",
+     .needs = "a number of seconds",
+     .help = "the most one picture may take by its estimate, made before anything is drawn, "
+             "all its frames, its encoding, its write and the photo's decoding included: "
+             "{min} to {max} seconds (default: twice the default command at the same size and "
+             "format, the default values without a photo, a GIF's seamless loop or another "
+             "format's still picture, and 2 at least); a command beyond it is refused with "
+             "status 1; each picture of a batch counts by itself, and the drawing itself may "
+             "take 2 s by its estimate, whatever is given",
+     .examples = "soramika-render --size 640x400 --frames 1000 -o long.webp --time-limit 300",
+     .bounds = kTimeLimitBounds},
     {.id = Palette,
      .name = "palette",
      .value = "P",
@@ -141,9 +154,11 @@ constexpr std::array<TOptionEntry, 19> kOptions = {{
              "it, its middle kept and the rest cut off; the file is true colour (PNG RGB, "
              "24-bit BMP, WebP, an SVG with the photo as an image under the paths); a GIF's "
              "256 colours cannot show a photo, and --background goes not with it: the photo is "
-             "the background",
+             "the background; a PNG whose rows would inflate to more than {pngratio} times its "
+             "bytes (and 4 MiB) and a progressive JPEG of more than {jpegscans} scans are "
+             "refused before they are decoded, and the decoding counts in --time-limit's bound",
      .examples = "soramika-render --over beach.jpg -o beach-warp.png\n"
-                 "soramika-render --over beach.jpg --size 1920x1080 -o wall.webp"},
+                 "soramika-render --over beach.jpg --size 1920x1080 -o wall.webp --time-limit 5"},
     {.id = From,
      .name = "from",
      .value = "FILE",
@@ -298,6 +313,8 @@ std::string Expanded(std::string_view help, const std::optional<TBounds>& bounds
   ReplaceAll(text, "{webp}", std::to_string(kMaxWebpPixels));
   ReplaceAll(text, "{photoside}", std::to_string(kMaxPhotoSide));
   ReplaceAll(text, "{photopixels}", std::to_string(kMaxPhotoPixels));
+  ReplaceAll(text, "{pngratio}", std::to_string(kMostPngRatio));
+  ReplaceAll(text, "{jpegscans}", std::to_string(kMaxJpegScans));
   return text;
 }
 

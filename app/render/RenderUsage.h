@@ -20,6 +20,8 @@ struct TBounds {
 inline constexpr TBounds kFramesBounds{1, 1000};
 inline constexpr TBounds kFpsBounds{1, 50};
 inline constexpr TBounds kCountBounds{1, 10000};
+// --time-limit, in seconds: up to a day.
+inline constexpr TBounds kTimeLimitBounds{1, 86400};
 // Either side of --size.
 inline constexpr TBounds kSideBounds{1, 16384};
 // The most pixels of a picture. With the sides bounded as they are, no size
@@ -46,6 +48,7 @@ enum class TRenderOption {
   Frames,
   Fps,
   Count,
+  TimeLimit,
   Palette,
   Background,
   Over,
@@ -63,7 +66,8 @@ struct TOptionEntry {
   char letter = 0;              // the short form, or 0 for none
   std::string_view value = {};  // what its value is called; empty: it takes none
   std::string_view needs = {};  // what a missing value is said to be
-  // One paragraph; {min}, {max}, {pixels} and {webp} stand for the bounds,
+  // One paragraph; {min}, {max}, {pixels}, {webp}, {photoside}, {photopixels},
+  // {pngratio} and {jpegscans} stand for the bounds,
   // {types}, {rows} and {loops} for what the drawing types say of
   // themselves, {themes} and {colours} for the named palettes and colours.
   std::string_view help;

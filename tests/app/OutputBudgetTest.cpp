@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/render/OutputBudget.h"
+#include "app/render/PhotoReader.h"
 #include "app/render/PictureRecord.h"
 #include "app/render/PngEncoder.h"
 #include "app/render/RenderCommand.h"
@@ -33,9 +35,9 @@ namespace {
 
 const std::string kTooSlow = "この設定では描画に時間がかかりすぎます";
 
-// What the renderer's check says to the command line: "" when it accepts,
-// else the message it raises.
-std::string Decision(const std::vector<std::string>& args) {
+// What the renderer's check says to the command line, over a photo of that
+// size if given: "" when it accepts, else the message it raises.
+std::string Decision(const std::vector<std::string>& args, const TPhotoSize* photo = nullptr) {
   RenderOptions options;
   std::vector<std::string> names;
   EXPECT_EQ(ParseRenderOptions(args, options, names), "");
@@ -43,7 +45,7 @@ std::string Decision(const std::vector<std::string>& args) {
   TStringGrid grid(2, 5);
   options.SetUpGrid(warp, grid);
   try {
-    CheckOutputBudget(grid, options, names);
+    CheckOutputBudget(grid, options, names, photo);
     return "";
   } catch (const Exception& e) {
     return e.Message();
@@ -93,8 +95,9 @@ class OutputBudgetTest : public ::testing::Test {
 // first refused, bisected with bench/slow_at_size.py's families: the time of
 // the drawing and the encoder against twice the defaults' at that size and
 // format (at 4096 x 4096 about 1 s for the defaults' PNG, 1.4 s BMP, 3.5 s a
-// GIF of 32 frames, 1.7 s a still WebP, whose slowest accepted took 3.6 s),
-// or against 2 s at least.
+// GIF of 32 frames, 8.2 s a still WebP by the coder's weights measured on a
+// busy machine; the WebP's edge there is the drawing's own), or against 2 s
+// at least.
 TEST_F(OutputBudgetTest, ATimeBeyondTwiceTheDefaultsIsRefused) {
   struct Case {
     const char* size;
@@ -106,7 +109,7 @@ TEST_F(OutputBudgetTest, ATimeBeyondTwiceTheDefaultsIsRefused) {
       {"4096x4096", "x.png", "0.2851485148516235", "0.28514851485020243"},
       {"4096x4096", "x.bmp", "0.04631416441560804", "0.046314164414186954"},
       {"4096x4096", "x.gif", "0.38155802861795096", "0.3815580286165299"},
-      {"4096x4096", "x.webp", "0.0862895493768224", "0.08628954937675647"},
+      {"4096x4096", "x.webp", "0.034535686876438987", "0.03453568687643898"},
       {"2048x1024", "x.png", "0.0061874806652537", "0.006187480663832614"},
       {"16384x16384", "x.png", "0.5572755417965418", "0.5572755417951207"},
   };
@@ -127,6 +130,115 @@ TEST_F(OutputBudgetTest, ATimeBeyondTwiceTheDefaultsIsRefused) {
   EXPECT_EQ(decide("16384x16384", "x.png", spokes, "167").rfind(kTooSlow, 0), 0u);
   for (const char* name : {"x.png", "x.bmp", "x.gif"})
     EXPECT_EQ(Decision({"--size", "16384x16384", "-o", Path(name)}), "") << name;
+}
+
+const std::string kTooLong = "this picture would take about ";
+
+// Frames count against the default command at the size and format (the
+// default values, a GIF's seamless loop of 32 frames, a WebP's still
+// picture), never against themselves: the last frames accepted and the
+// first refused, the message naming the estimate, the bound and what to
+// change; the loops of 1,000 frames refused at every size.
+TEST_F(OutputBudgetTest, FramesCountAgainstTheDefaultPicture) {
+  struct Case {
+    const char* size;
+    const char* name;
+    int lastAccepted;
+    const char* bound;
+  };
+  const Case cases[] = {
+      {"640x400", "f.webp", 17, "2 s"},     {"3840x2160", "x.webp", 2, "6.77 s"},
+      {"4096x4096", "x.webp", 2, "16.5 s"}, {"640x400", "f.gif", 348, "2 s"},
+      {"3840x2160", "x.gif", 72, "4 s"},    {"16384x16384", "big.gif", 84, "42.9 s"},
+  };
+  const auto decide = [&](const Case& c, int frames) {
+    return Decision({"--size", c.size, "-o", Path(c.name), "--frames", std::to_string(frames)});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.size) + " " + c.name);
+    EXPECT_EQ(decide(c, c.lastAccepted), "");
+    for (const int frames : {c.lastAccepted + 1, 1000}) {
+      const std::string refusal = decide(c, frames);
+      EXPECT_EQ(refusal.rfind(kTooLong, 0), 0u) << refusal;
+      EXPECT_NE(refusal.find(std::string(" s by its estimate, beyond the ") + c.bound +
+                             " it may take: give fewer --frames, a smaller --size or a larger "
+                             "--time-limit"),
+                std::string::npos)
+          << refusal;
+    }
+  }
+}
+
+// --time-limit is the bound itself, above or below the default one: 1,000
+// frames of WebP at 640 x 400 (about 116 s) pass with 116 s
+// and are refused with 115; a default BMP of 4096 x 4096 with 2 and 1. The
+// drawing's own bound stays whatever is given.
+TEST_F(OutputBudgetTest, TheTimeLimitIsTheBound) {
+  struct Case {
+    std::vector<std::string> args;
+    int lastRefused;
+  };
+  const Case cases[] = {
+      {{"--size", "640x400", "-o", Path("f.webp"), "--frames", "1000"}, 115},
+      {{"--size", "4096x4096", "-o", Path("x.bmp")}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[3]);
+    std::vector<std::string> refused = c.args, accepted = c.args;
+    refused.insert(refused.end(), {"--time-limit", std::to_string(c.lastRefused)});
+    accepted.insert(accepted.end(), {"--time-limit", std::to_string(c.lastRefused + 1)});
+    const std::string refusal = Decision(refused);
+    EXPECT_EQ(refusal.rfind(kTooLong, 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("beyond the " + std::to_string(c.lastRefused) + " s it may take"),
+              std::string::npos)
+        << refusal;
+    EXPECT_EQ(Decision(accepted), "");
+  }
+  // A default PNG takes far less than a second.
+  EXPECT_EQ(Decision({"-o", Path("x.png"), "--time-limit", "1"}), "");
+  const std::string slow = "0.0015";
+  EXPECT_EQ(
+      Decision({"-o", Path("x.png"), "--time-limit", "86400", "--", slow, "0", slow, "0", "167"})
+          .rfind(kTooSlow, 0),
+      0u);
+  // Refused by the renderer itself: one line, status 1, nothing written.
+  EXPECT_EQ(Run({"-o", Path("f.webp"), "--frames", "1000"}), 1);
+  const std::string err = err_.str();
+  EXPECT_EQ(err.rfind("soramika-render: " + kTooLong, 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_TRUE(folder_.Entries().empty());
+}
+
+// A photo's decoding counts, by its pixels, a PNG's inflated rows and a
+// JPEG's scans, against the default picture without a photo: at 640 x 400
+// a progressive JPEG of 2048 x 2048 (2 MB) passes with 174 scans and is
+// refused with 175, a PNG there with 38,509,614 bytes of rows and not one
+// more; --time-limit lets them through.
+TEST_F(OutputBudgetTest, APhotosDecodingCounts) {
+  const std::vector<std::string> over = {"--over",  Path("p"), "--size",
+                                         "640x400", "-o",      Path("x.bmp")};
+  const auto decide = [&](const TPhotoSize& photo, bool longer) {
+    std::vector<std::string> args = over;
+    if (longer) args.insert(args.end(), {"--time-limit", "86400"});
+    return Decision(args, &photo);
+  };
+  struct Case {
+    TPhotoSize last, first;
+  };
+  const Case cases[] = {
+      {{2048, 2048, 2000000, 0, 174}, {2048, 2048, 2000000, 0, 175}},
+      {{2048, 2048, 1000000, 38509614, 0}, {2048, 2048, 1000000, 38509615, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last.scans);
+    EXPECT_EQ(decide(c.last, false), "");
+    const std::string refusal = decide(c.first, false);
+    EXPECT_EQ(refusal.rfind(kTooLong, 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("give a smaller photo, a smaller --size or a larger --time-limit"),
+              std::string::npos)
+        << refusal;
+    EXPECT_EQ(decide(c.first, true), "");
+  }
 }
 
 // The renderer asks before it opens a file or draws: a PNG whose drawing
@@ -268,7 +380,7 @@ TEST_F(OutputBudgetTest, AWebpBeyondItsPixelsOrSidesIsRefused) {
     EXPECT_EQ(decision.rfind(refused, 0), 0u) << decision;
     EXPECT_EQ(Decision({"--size", size, "-o", Path("x.gif")}), "");
   }
-  EXPECT_EQ(Decision({"--size", "4096x4096", "-o", Path("x.webp"), "--frames", "32"}), "");
+  EXPECT_EQ(Decision({"--size", "4096x4096", "-o", Path("x.webp"), "--frames", "2"}), "");
   EXPECT_EQ(Run({"--size", "16384x1", "-o", Path("x.webp"), "--frames", "2"}), 1);
   EXPECT_EQ(err_.str(), "soramika-render: " + refused + ", not 16384x1.\n");
   EXPECT_TRUE(folder_.Entries().empty());
@@ -281,7 +393,9 @@ TEST_F(OutputBudgetTest, AWebpBeyondItsPixelsOrSidesIsRefused) {
 // puts each picture in place before the next, so each must fit by itself.
 TEST_F(OutputBudgetTest, AnOutputBeyondTheFreeSpaceIsRefused) {
   if (!MountTmpfs("12m")) GTEST_SKIP() << "needs root to mount a tmpfs";
-  EXPECT_EQ(Run({"--size", "16384x16384", "--frames", "1000", "-o", Path("big.gif")}), 1);
+  EXPECT_EQ(Run({"--size", "16384x16384", "--frames", "1000", "-o", Path("big.gif"), "--time-limit",
+                 "86400"}),
+            1);
   EXPECT_EQ(err_.str(), "soramika-render: ファイル " + Path("big.gif") + " を作成できません (" +
                             std::strerror(ENOSPC) + ").\n");
   EXPECT_TRUE(folder_.Entries().empty());
@@ -296,7 +410,9 @@ TEST_F(OutputBudgetTest, AnOutputBeyondTheFreeSpaceIsRefused) {
 
   // A WebP's frames count as the GIF's do: 100 of 1920 x 1200, estimated at
   // 28 MB, are refused; 2 are written.
-  EXPECT_EQ(Run({"--size", "1920x1200", "--frames", "100", "-o", Path("big.webp")}), 1);
+  EXPECT_EQ(Run({"--size", "1920x1200", "--frames", "100", "-o", Path("big.webp"), "--time-limit",
+                 "86400"}),
+            1);
   EXPECT_EQ(err_.str(), "soramika-render: ファイル " + Path("big.webp") + " を作成できません (" +
                             std::strerror(ENOSPC) + ").\n");
   EXPECT_TRUE(folder_.Entries().empty());
@@ -331,8 +447,9 @@ TEST_F(OutputBudgetTest, ATraceToStandardOutputTakesNoSpace) {
 TEST(OutputBudget, StreamsAreNotCounted) {
   for (const char* name : {"/dev/null", "-"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(
-        Decision({"--size", "16384x16384", "--frames", "1000", "--format", "gif", "-o", name}), "");
+    EXPECT_EQ(Decision({"--size", "16384x16384", "--frames", "1000", "--format", "gif", "-o", name,
+                        "--time-limit", "86400"}),
+              "");
   }
 }
 
@@ -431,7 +548,8 @@ TEST_F(OutputBudgetTest, APhotosBytesAreCountedAtTheirWorst) {
       EXPECT_LE(cost.bytes, 8 * bytes + 1000);
       fs::remove(Path(name));
     }
-  const std::vector<std::string> over = {"--over", Path("noise.png"), "-o", Path("x.png")};
+  const std::vector<std::string> over = {"--over",      Path("noise.png"), "-o",
+                                         Path("x.png"), "--time-limit",    "86400"};
   std::vector<std::string> last = over, first = over;
   last.insert(last.end(), {"--size", "8192x8192"});
   first.insert(first.end(), {"--size", "8192x8193"});

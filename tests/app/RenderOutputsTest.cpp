@@ -292,9 +292,11 @@ TEST_F(RenderOutputsTest, AWebpIsTheBmpsPixelsOrTheGifsFrames) {
     std::vector<std::string> gifArgs = {"-o", Path("loop.gif")};
     gifArgs.insert(gifArgs.end(), c.options.begin(), c.options.end());
     ASSERT_EQ(Run(gifArgs), 0) << err_.str();
-    // The WebP's loop is as long as the GIF's when --frames says so.
-    std::vector<std::string> webpArgs = {"-o", Path("loop.webp"), "--frames",
-                                         std::to_string(DecodeGif(Read("loop.gif")).frames.size())};
+    // The WebP's loop is as long as the GIF's when --frames says so (a
+    // longer time allowed: 32 frames take more than 2 s by the estimate).
+    std::vector<std::string> webpArgs = {
+        "-o", Path("loop.webp"), "--time-limit",
+        "20", "--frames",        std::to_string(DecodeGif(Read("loop.gif")).frames.size())};
     webpArgs.insert(webpArgs.end(), c.options.begin(), c.options.end());
     ASSERT_EQ(Run(webpArgs), 0) << err_.str();
     const GifAnimation gif = DecodeGif(Read("loop.gif"));

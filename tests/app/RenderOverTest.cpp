@@ -6,6 +6,7 @@
 
 #include <png.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -26,6 +27,7 @@
 #include "app/render/RenderCommand.h"
 #include "tests/app/PictureDecoders.h"
 #include "tests/app/RenderInMemory.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -111,8 +113,10 @@ RgbPicture Pattern(int width, int height) {
   return p;
 }
 
-// The pattern as a JPEG, and the pixels libjpeg itself reads back from it.
-std::string WriteJpeg(const RgbPicture& p, bool progressive) {
+// The pattern as a JPEG, progressive by libjpeg's own script or by script
+// if given, and the pixels libjpeg itself reads back from it.
+std::string WriteJpeg(const RgbPicture& p, bool progressive,
+                      const std::vector<jpeg_scan_info>& script = {}) {
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};
   info.err = jpeg_std_error(&error);
@@ -127,6 +131,10 @@ std::string WriteJpeg(const RgbPicture& p, bool progressive) {
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 90, TRUE);
   if (progressive) jpeg_simple_progression(&info);
+  if (!script.empty()) {
+    info.scan_info = script.data();
+    info.num_scans = static_cast<int>(script.size());
+  }
   jpeg_start_compress(&info, TRUE);
   for (int y = 0; y < p.height; ++y) {
     JSAMPROW row = const_cast<JSAMPROW>(p.rgb.data() + 3 * static_cast<std::size_t>(y) * p.width);
@@ -291,6 +299,162 @@ class RenderOverTest : public ::testing::Test {
   std::ostringstream out_, err_;
   std::string stdout_;
 };
+
+std::string BigEndian(std::uint32_t value) {
+  std::string out;
+  for (const int shift : {24, 16, 8, 0}) out += static_cast<char>(value >> shift);
+  return out;
+}
+
+// A PNG chunk: its length, type, data and CRC.
+std::string Chunk(const std::string& type, const std::string& data) {
+  const std::string body = type + data;
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  return BigEndian(static_cast<std::uint32_t>(data.size())) + body + BigEndian(crc);
+}
+
+// A PNG of 8-bit grey zeros, its rows (or only the first of them) deflated
+// at the best level; padding bytes in a private ancillary chunk, which
+// readers skip.
+std::string ZeroPng(std::uint32_t width, std::uint32_t height, std::size_t padding = 0,
+                    bool all = true) {
+  const std::string rows((std::size_t{width} + 1) * (all ? height : 1), '\0');
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::string deflated(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(deflated.data()), &size,
+            reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size()), 9);
+  deflated.resize(size);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  png +=
+      Chunk("IHDR", BigEndian(width) + BigEndian(height) + std::string("\x08\x00\x00\x00\x00", 5));
+  if (padding > 0) png += Chunk("paDd", std::string(padding - 12, 'p'));
+  return png + Chunk("IDAT", deflated) + Chunk("IEND", "");
+}
+
+// A progressive scan script of exactly scans scans (190 to 694): the DC of
+// the three components, then each AC coefficient of each by itself, some
+// refined bit by bit.
+std::vector<jpeg_scan_info> ManyScans(int scans) {
+  std::vector<jpeg_scan_info> script;
+  script.push_back({3, {0, 1, 2}, 0, 0, 0, 0});
+  int refinements = scans - 1 - 3 * 63;
+  for (int component = 0; component < 3; ++component)
+    for (int k = 1; k <= 63; ++k) {
+      const int depth = std::clamp(refinements, 0, 10);
+      refinements -= depth;
+      script.push_back({1, {component}, k, k, 0, depth});
+      for (int bit = depth; bit > 0; --bit) script.push_back({1, {component}, k, k, bit, bit - 1});
+    }
+  EXPECT_EQ(static_cast<int>(script.size()), scans);
+  return script;
+}
+
+// The photo's bounds, each case over the photo into a small BMP.
+class PhotoBoundsTest : public RenderOverTest {
+ protected:
+  // The renderer over photo; the status.
+  int Render(const std::string& photo, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"--over", photo, "--size", "64x64", "-o", Path("x.bmp")};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  }
+  // One line naming the photo, with what, and nothing written.
+  void ExpectRefused(const std::string& photo, const std::string& what) {
+    const std::string err = err_.str();
+    EXPECT_EQ(err.rfind("soramika-render: " + photo + ": " + what, 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(std::filesystem::exists(Path("x.bmp")));
+  }
+};
+
+const std::string kBomb = "a PNG whose ";
+
+// The inflated rows may be 100 times the file's bytes: a PNG of 2048 x 2048
+// grey zeros (4,196,352 bytes of rows, just beyond the 4 MiB that any ratio
+// may take), padded to 41,964 bytes is read, one byte less is refused; the
+// same rows of 2048 x 2047 (4,194,303 bytes) are read however small.
+TEST_F(PhotoBoundsTest, APngInflatingBeyondItsRatioIsRefused) {
+  const std::uint64_t rows = 2049ull * 2048;
+  const std::size_t bare = ZeroPng(2048, 2048).size();
+  const std::size_t fits = static_cast<std::size_t>((rows + kMostPngRatio - 1) / kMostPngRatio);
+  ASSERT_LT(bare + 12, fits - 1);
+  const std::string last = PhotoFile("last.png", ZeroPng(2048, 2048, fits - bare));
+  ASSERT_EQ(std::filesystem::file_size(last), fits);
+  EXPECT_EQ(TPhotoFile(last).Size().storedBytes, rows);
+  EXPECT_EQ(Render(last), 0) << err_.str();
+  std::filesystem::remove(Path("x.bmp"));
+
+  const std::string first = PhotoFile("first.png", ZeroPng(2048, 2048, fits - 1 - bare));
+  EXPECT_EQ(Render(first), 1);
+  ExpectRefused(
+      first, kBomb + std::to_string(fits - 1) + " bytes would inflate to " + std::to_string(rows));
+
+  const std::string floor = PhotoFile("floor.png", ZeroPng(2048, 2047));
+  EXPECT_LE(2049ull * 2047, kPngRatioFloor);
+  EXPECT_EQ(Render(floor), 0) << err_.str();
+}
+
+// Bombs as they come: 8192 x 8192 grey zeros in about 65 KB, and a header
+// of 8192 x 8192 with hardly any data; refused from the header, before a
+// row is inflated, --time-limit or not.
+TEST_F(PhotoBoundsTest, DecompressionBombsAreRefusedFromTheirHeader) {
+  const std::string bomb = PhotoFile("bomb.png", ZeroPng(8192, 8192));
+  EXPECT_LT(std::filesystem::file_size(bomb), 100000u);
+  const std::string tiny = PhotoFile("tiny.png", ZeroPng(8192, 8192, 0, false).substr(0, 100));
+  for (const std::string& photo : {bomb, tiny}) {
+    SCOPED_TRACE(photo);
+    EXPECT_THROW(TPhotoFile(photo).Size(), EPhotoError);
+    EXPECT_EQ(Render(photo, {"--time-limit", "86400"}), 1);
+    ExpectRefused(photo, kBomb);
+  }
+}
+
+// The same 100-byte PNG under an address space of 200 MB: its 256 MiB of
+// pixels are never asked for, so the refusal is the bomb's, not a lack of
+// memory.
+TEST_F(PhotoBoundsTest, ABombIsRefusedBeforeAnyLargeAllocation) {
+  if (::access(SORAMIKA_RENDER, X_OK) != 0) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run";
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  const std::string tiny = PhotoFile("tiny.png", ZeroPng(8192, 8192, 0, false).substr(0, 100));
+  const std::string script =
+      "ulimit -v 200000 && exec \"$0\" --over tiny.png --size 64x64 "
+      "--time-limit 86400 -o x.bmp 2> err";
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(folder_.Dir().c_str()) != 0) ::_exit(126);
+    ::execl("/bin/sh", "sh", "-c", script.c_str(), SORAMIKA_RENDER, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string err = TempFolder::Read(Path("err"));
+  EXPECT_EQ(err.rfind("soramika-render: tiny.png: " + kBomb, 0), 0u) << err;
+  EXPECT_FALSE(std::filesystem::exists(Path("x.bmp")));
+}
+
+// A progressive JPEG of 500 scans is read, one of 501 refused before a
+// scan is decoded; the scans are counted as the decoder meets them.
+TEST_F(PhotoBoundsTest, AJpegOfTooManyScansIsRefused) {
+  const std::string last =
+      PhotoFile("last.jpg", WriteJpeg(Pattern(64, 48), false, ManyScans(kMaxJpegScans)));
+  EXPECT_EQ(TPhotoFile(last).Size().scans, kMaxJpegScans);
+  EXPECT_EQ(Render(last), 0) << err_.str();
+  std::filesystem::remove(Path("x.bmp"));
+  const std::string first =
+      PhotoFile("first.jpg", WriteJpeg(Pattern(64, 48), false, ManyScans(kMaxJpegScans + 1)));
+  EXPECT_THROW(TPhotoFile(first).Size(), EPhotoError);
+  EXPECT_EQ(Render(first, {"--time-limit", "86400"}), 1);
+  ExpectRefused(first, "a progressive JPEG of more than 500 scans");
+  // A few scans.
+  EXPECT_EQ(TPhotoFile(PhotoFile("few.jpg", WriteJpeg(Pattern(64, 48), false, ManyScans(190))))
+                .Size()
+                .scans,
+            190);
+}
 
 }  // namespace
 
@@ -493,7 +657,9 @@ TEST_F(RenderOverTest, BadPhotosAreRefusedBeforeAnythingIsWritten) {
 }
 
 // The bounds on a photo, from its header alone: a side of 16384 and
-// 2^26 pixels are read, one more of either is refused.
+// 2^26 pixels pass, one more of either is refused; the header without its
+// pixels is then refused as a decompression bomb, before anything is
+// inflated.
 TEST(PhotoReader, TheHeadersBoundsBothSides) {
   TempFolder folder("soramika-photo");
   struct Case {
@@ -507,15 +673,28 @@ TEST(PhotoReader, TheHeadersBoundsBothSides) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     TempFolder::Write(folder.Path("h.png"), PngHeader(c.width, c.height));
     const TPhotoFile photo(folder.Path("h.png"));
-    if (c.read) {
+    // Rows of 3 bytes a pixel and a filter byte, beyond what any ratio may
+    // take, in a file of 45 bytes.
+    const bool bomb = (3ull * c.width + 1) * c.height > kPngRatioFloor;
+    // What reading it says: its pixels are missing, the file ends after the
+    // header.
+    const auto refusal = [&](const std::function<void()>& read) {
+      try {
+        read();
+      } catch (const EPhotoError& e) {
+        return e.Message();
+      }
+      return std::string("read");
+    };
+    if (c.read && !bomb) {
       const TPhotoSize size = photo.Size();
       EXPECT_EQ(size.width, static_cast<int>(c.width));
       EXPECT_EQ(size.height, static_cast<int>(c.height));
-      // Its pixels are missing: the file ends after the header.
-      EXPECT_THROW(photo.Pixels(), EPhotoError);
+      EXPECT_NE(refusal([&] { photo.Pixels(); }).find("the file ends early"), std::string::npos);
     } else {
-      EXPECT_THROW(photo.Size(), EPhotoError);
-      EXPECT_THROW(photo.Pixels(), EPhotoError);
+      const char* why = c.read ? "would inflate to" : "larger than a photo may be";
+      EXPECT_NE(refusal([&] { photo.Size(); }).find(why), std::string::npos);
+      EXPECT_NE(refusal([&] { photo.Pixels(); }).find(why), std::string::npos);
     }
   }
 }

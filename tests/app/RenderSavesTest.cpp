@@ -32,24 +32,13 @@
 #include "app/render/RenderCommand.h"
 #include "tests/app/PictureDecoders.h"
 #include "tests/app/RenderInMemory.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnixSocket.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Stands for the picture's bytes among the parts of a file's expected content.
 const std::string kPicture = "\x01picture\x01";

@@ -50,6 +50,13 @@ const cases = [
   { name: 'a negative random range', args: ['2', '-1', '3', '3', '1.1', '-o', 'out.bmp'] },
   { name: 'a speed of 1', args: ['2', '2', '3', '3', '1', '-o', 'out.bmp'] },
   { name: 'a drawing too slow', args: ['2', '2', '3', '3', '1.0001', '-o', 'out.bmp'] },
+  { name: 'the largest time limit', args: ['--seed', '1', '--time-limit', '86400', '-o', 'out.bmp'] },
+  { name: 'the first time limit refused', args: ['--time-limit', '86401', '-o', 'out.bmp'] },
+  { name: 'a time limit of 0', args: ['--time-limit=0', '-o', 'out.bmp'] },
+  {
+    name: 'a picture beyond its time limit',
+    args: ['--seed', '1', '--size', '4096x4096', '--time-limit', '1', '-o', 'out.bmp'],
+  },
   { name: 'a folder that does not exist', args: ['--seed', '1', '-o', 'no/such/out.bmp'] },
   // What a terminal would obey is shown escaped.
   { name: 'a text holding OSC 52', args: ['\x1b]52;c;aGk=\x07', '2', '3', '3', '1.1', '-o', 'out.bmp'] },
