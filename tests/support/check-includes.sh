@@ -18,7 +18,9 @@ allowed() {
     app/render/*) echo "platform/canvas/ platform/[A-Z] drawing/ app/render/" ;;
     ui/*) echo "platform/ drawing/ ui/" ;;
     app/*) echo "platform/ ui/ app/" ;;
-    web/*) echo "platform/[A-Z] drawing/" ;;
+    # The page chooses colours as the renderer does: that unit stands on the
+    # drawing and the core alone.
+    web/*) echo "platform/[A-Z] drawing/ app/render/PictureColours.h" ;;
   esac
 }
 
