@@ -1,6 +1,7 @@
 #include "ui/uMatu.h"
 
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -27,14 +28,15 @@ TfrmMatu::TfrmMatu()
 // The view goes before the state it shows.
 TfrmMatu::~TfrmMatu() { delete barView; }
 
-void TfrmMatu::Centre(const QSize& outer, const QPoint& clientOffset) {
+void TfrmMatu::Centre(const QMargins& frame) {
   const QScreen* screen = this->screen();
   if (!screen) return;
+  const QSize outer = size().grownBy(frame);
   centredOuter_ = outer;
   const QRect area = screen->geometry();
-  move(QPoint(std::max(area.x() + (area.width() - outer.width()) / 2, 0),
-              std::max(area.y() + (area.height() - outer.height()) / 2, 0)) +
-       clientOffset);
+  MoveFrameTo(QPoint(std::max(area.x() + (area.width() - outer.width()) / 2, 0),
+                     std::max(area.y() + (area.height() - outer.height()) / 2, 0)),
+              frame);
 }
 
 void TfrmMatu::showEvent(QShowEvent* event) {
@@ -43,10 +45,7 @@ void TfrmMatu::showEvent(QShowEvent* event) {
   if (!placed_) {
     const QMargins frame = RequestFrameExtents(this);
     frameTold_ = !frame.isNull();
-    // Qt places a window by its frame once it knows the frame, until then by
-    // its client area.
-    const bool placedByFrame = frameGeometry().size() != size();
-    Centre(size().grownBy(frame), placedByFrame ? QPoint() : QPoint(frame.left(), frame.top()));
+    Centre(frame);
   }
   TForm::showEvent(event);
 }
@@ -62,5 +61,5 @@ void TfrmMatu::setVisible(bool visible) {
   placed_ = true;
   // A window manager that told nothing of the frame before the mapping: the
   // place is made again by the outer size, once it is known.
-  if (outer != centredOuter_) Centre(outer, QPoint());
+  if (outer != centredOuter_) Centre(windowHandle()->frameMargins());
 }

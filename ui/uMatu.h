@@ -26,9 +26,9 @@ class TfrmMatu : public TForm {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // Moves the window so that a frame of that outer size is centred on the
-  // screen; Qt is given the place of the client area, at clientOffset in it.
-  void Centre(const QSize& outer, const QPoint& clientOffset);
+  // Moves the window so that its frame, of these margins, is centred on the
+  // screen.
+  void Centre(const QMargins& frame);
 
   bool placed_ = false;     // the place is final: later showings keep it
   bool frameTold_ = false;  // the window manager told the frame before the mapping

@@ -46,7 +46,12 @@ void TForm::KeepOnScreen() {
   QMargins frame = RequestFrameExtents(this);
   if (frame.isNull()) frame = windowHandle()->frameMargins();
   const QPoint place = KeptOnScreen(pos(), size().grownBy(frame), screen->availableGeometry());
-  if (place != pos()) move(place);
+  if (place != pos()) MoveFrameTo(place, frame);
+}
+
+void TForm::MoveFrameTo(const QPoint& place, const QMargins& frame) {
+  const bool placedByFrame = frameGeometry().size() != size();
+  move(placedByFrame ? place : place + QPoint(frame.left(), frame.top()));
 }
 
 void TForm::BeforeDestruction() {

@@ -8,8 +8,13 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "tests/ui/ProgramFixture.h"
 
@@ -64,7 +69,111 @@ void ExpectCentredByItsFrame(const QWidget& window) {
   EXPECT_EQ(frame.y(), screen.y() + (screen.height() - frame.height()) / 2);
 }
 
+xcb_connection_t* X() {
+  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_atom_t XAtom(const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      X(), xcb_intern_atom(X(), 0, std::uint16_t(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return atom;
+}
+
+std::vector<std::uint32_t> XCardinals(xcb_window_t window, const char* name) {
+  std::vector<std::uint32_t> items;
+  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          X(), xcb_get_property(X(), 0, window, XAtom(name), XCB_ATOM_CARDINAL, 0, 64), nullptr)) {
+    if (reply->format == 32) {
+      const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+      items.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+  }
+  return items;
+}
+
+xcb_window_t XRoot() { return xcb_setup_roots_iterator(xcb_get_setup(X())).data->root; }
+
+// The screen's area for windows as the window manager tells it, in the
+// display's pixels.
+QRect WorkArea() {
+  const std::vector<std::uint32_t> area = XCardinals(XRoot(), "_NET_WORKAREA");
+  if (area.size() < 4) return {};
+  return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+}
+
+// The window's whole frame, title bar included, where the X server has it, in
+// the display's pixels; none until the window manager has framed it.
+std::optional<QRect> XFrame(const QWidget& window) {
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  const std::vector<std::uint32_t> e = XCardinals(id, "_NET_FRAME_EXTENTS");
+  if (e.size() != 4 || e == std::vector<std::uint32_t>(4, 0)) return std::nullopt;
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(X(), xcb_get_geometry(X(), id), nullptr);
+  xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+      X(), xcb_translate_coordinates(X(), id, XRoot(), 0, 0), nullptr);
+  std::optional<QRect> frame;
+  if (geometry && place)
+    frame = QRect(place->dst_x - int(e[0]), place->dst_y - int(e[2]),
+                  geometry->width + int(e[0] + e[1]), geometry->height + int(e[2] + e[3]));
+  std::free(geometry);
+  std::free(place);
+  return frame;
+}
+
+// Where a frame goes on one axis of the area: at its wanted place where it
+// fits there, else in as far as needed, at the area's start where it is
+// larger than the area. Within one window pixel, as the window's pixels and
+// the display's do not meet at every scale factor.
+void ExpectPlacedOnAxis(const char* axis, int start, int size, int wanted, int areaStart,
+                        int areaSize, int slack) {
+  SCOPED_TRACE(axis);
+  EXPECT_GE(start, areaStart) << "the frame begins off the screen";
+  if (size > areaSize) {
+    EXPECT_LE(start, areaStart + slack) << "larger than the screen, yet not at its edge";
+    return;
+  }
+  EXPECT_LE(start + size, areaStart + areaSize) << "the frame ends off the screen";
+  const int expected = std::min(wanted, areaStart + areaSize - size);
+  EXPECT_NEAR(start, std::max(expected, areaStart), slack);
+}
+
 }  // namespace
+
+// Run on screens of several sizes and scale factors: each window's first
+// frame, title bar first, lies on the screen's area for windows, at the
+// designed place where it fits, moved in just enough where it does not.
+TEST_F(ProgramTest, EveryWindowFirstShowsItsWholeFrameOrItsTitleBarOnTheScreen) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X window manager";
+  const QRect area = WorkArea();
+  ASSERT_FALSE(area.isEmpty()) << "the window manager tells no work area";
+  Application->ShowMainForm();
+  frmMatu->WaitForScreenOnShow(true);
+  frmMatu->show();
+  const qreal ratio = frmMain->devicePixelRatioF();
+  const int slack = int(std::ceil(ratio));
+  struct Case {
+    TForm* form;
+    std::optional<QPoint> designed;  // none: centred on the screen
+  };
+  for (const Case& c : {Case{frmMain, QPoint(251, 75)}, Case{frmDialog, QPoint(234, 169)},
+                        Case{frmMatu, std::nullopt}}) {
+    SCOPED_TRACE(c.form->windowTitle().toStdString());
+    std::optional<QRect> frame;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = XFrame(*c.form)).has_value(); }, 5000));
+    QTest::qWait(200);  // the window manager's own moves, had it any
+    frame = XFrame(*c.form);
+    ASSERT_TRUE(frame.has_value());
+    const QPoint wanted = c.designed ? *c.designed * ratio
+                                     : QPoint((area.width() - frame->width()) / 2,
+                                              (area.height() - frame->height()) / 2);
+    ExpectPlacedOnAxis("x", frame->x(), frame->width(), wanted.x(), area.x(), area.width(), slack);
+    ExpectPlacedOnAxis("y", frame->y(), frame->height(), wanted.y(), area.y(), area.height(),
+                       slack);
+  }
+}
 
 TEST_F(ProgramTest, WaitingWindowIsMappedCentredByItsFrameAndStaysThere) {
   if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X window manager";
