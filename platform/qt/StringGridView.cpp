@@ -1,5 +1,6 @@
 #include "platform/qt/StringGridView.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -52,6 +53,16 @@ class TLiveEditDelegate : public QStyledItemDelegate {
       edit->setAccessibleName(index.data(Qt::AccessibleTextRole).toString());
     }
     return editor;
+  }
+
+  // A window switch, or the program's minimising, takes the focus from the
+  // editor and gives it back with the window: the editor stays open as the
+  // user left it, and the next key goes on with its text.
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+      return false;
+    return QStyledItemDelegate::eventFilter(object, event);
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,

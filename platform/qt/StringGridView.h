@@ -12,7 +12,8 @@
 // their border inside the fixed column; the column widths stay fixed. Tab
 // moves to the next value cell.
 // A click on the current value cell, or Enter, opens its editor at once, and a
-// typed character always starts an edit of the current value cell. The
+// typed character always starts an edit of the current value cell. An open
+// editor stays open while its window is inactive or minimised. The
 // current cell shows in the normal colours with a dotted focus rectangle while
 // the grid has the focus, filled in the selection colour while it has not.
 // Texts are clipped at the cell's edge. A notch of the mouse wheel moves the

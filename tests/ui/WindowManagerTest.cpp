@@ -16,6 +16,9 @@
 #include <optional>
 #include <vector>
 
+#include <QLineEdit>
+
+#include "drawing/DWarp.h"
 #include "tests/ui/ProgramFixture.h"
 
 namespace {
@@ -38,7 +41,8 @@ class TFirstExposure : public QObject {
 };
 
 // What a task bar does when its entry is clicked: it asks the window manager
-// to activate the window, which brings a minimised one back first.
+// to activate the window, which brings a minimised one back first. A click
+// on a window has the window manager activate it the same way.
 void RestoreAsATaskBarDoes(const QWidget& window) {
   xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
   const char name[] = "_NET_ACTIVE_WINDOW";
@@ -236,4 +240,114 @@ TEST_F(ProgramTest, TheControllerIsActiveAgainAfterTheReportAndAfterMinimising) 
   EXPECT_TRUE(QTest::qWaitFor(active, 3000));
   QTest::qWait(300);
   EXPECT_TRUE(active());
+}
+
+namespace {
+
+// The editor open in the grid, or none.
+QLineEdit* OpenGridEditor() {
+  for (auto* editor : frmDialog->GridView->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return editor;
+  return nullptr;
+}
+
+// What the user does to the grid in one case of the table below.
+// The first four are keys, pressed in the widget that has the focus.
+enum class Act { kBackspace, kTab, kDown, kEnter, kDoubleClickBelow, kWindowSwitch, kMinimise };
+constexpr Qt::Key kActKeys[] = {Qt::Key_Backspace, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return};
+constexpr const char* kActNames[] = {
+    "Backspace",           "Tab", "Down", "Enter", "double-click below", "window switch",
+    "minimise and restore"};
+
+void Do(Act act) {
+  TStringGridView& g = *frmDialog->GridView;
+  const auto active = [](QWidget* w) {
+    return QTest::qWaitFor([w] { return w->isActiveWindow(); }, 5000);
+  };
+  switch (act) {
+    case Act::kBackspace:
+    case Act::kTab:
+    case Act::kDown:
+    case Act::kEnter:
+      QTest::keyClick(QApplication::focusWidget(), kActKeys[static_cast<int>(act)]);
+      break;
+    case Act::kDoubleClickBelow: {
+      const QPoint below = g.visualRect(g.currentIndex().siblingAtRow(3)).center();
+      QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, below);
+      break;
+    }
+    case Act::kWindowSwitch:
+      // The picture window clicked, then the controller's title: the window
+      // manager activates each.
+      RestoreAsATaskBarDoes(*frmMain);
+      ASSERT_TRUE(active(frmMain));
+      RestoreAsATaskBarDoes(*frmDialog);
+      ASSERT_TRUE(active(frmDialog));
+      break;
+    case Act::kMinimise:
+      frmMain->showMinimized();
+      ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain->windowHandle()->isExposed(); }, 5000));
+      RestoreAsATaskBarDoes(*frmMain);
+      ASSERT_TRUE(active(frmDialog));
+      break;
+  }
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+// The grid's keys and clicks, with and without an open editor, as the
+// user's hands expect them: whether an editor is open afterwards, where the
+// current cell is, what the cell edited holds, and what the current cell
+// holds once "7" is typed next.
+TEST_F(ProgramTest, GridKeysAndWindowSwitchesLeaveTheEditorAsTheUserExpects) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X window manager";
+  TStringGridView& g = *frmDialog->GridView;
+  TStringGrid& table = frmDialog->Grid;
+  Application->ShowMainForm();
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmMain->isActiveWindow(); }, 5000));
+  frmDialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmDialog->isActiveWindow(); }, 5000));
+  struct Case {
+    bool editing;  // before: the editor of row 2 open, "56" typed into it
+    Act act;
+    bool editorAfter;
+    int currentAfter;
+    std::string rowTwo;  // what row 2 holds afterwards
+    std::string typed;   // what the current cell holds after typing "7"
+  };
+  const std::vector<Case> cases = {
+      {false, Act::kDown, false, 3, "3", "7"},
+      {true, Act::kDown, false, 3, "56", "7"},
+      {false, Act::kEnter, true, 2, "3", "7"},
+      {true, Act::kEnter, false, 2, "56", "7"},
+      {false, Act::kWindowSwitch, false, 2, "3", "7"},
+      {true, Act::kWindowSwitch, true, 2, "56", "567"},
+      {false, Act::kMinimise, false, 2, "3", "7"},
+      {true, Act::kMinimise, true, 2, "56", "567"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.editing ? "editing, " : "no editor, ") +
+                 kActNames[static_cast<int>(c.act)]);
+    for (int row = 0; row < 5; ++row) table.SetCells(1, row, WarpDefaults[row]);
+    g.setCurrentIndex(GridCell(2, 1));
+    g.setFocus();
+    if (c.editing) {
+      QTest::keyClick(&g, Qt::Key_Return);
+      ASSERT_NE(OpenGridEditor(), nullptr);
+      QTest::keyClicks(OpenGridEditor(), "56");
+    }
+    ASSERT_EQ(table.Cells(1, 2), c.editing ? "56" : "3");
+    Do(c.act);
+    EXPECT_EQ(OpenGridEditor() != nullptr, c.editorAfter);
+    EXPECT_EQ(g.currentIndex(), GridCell(c.currentAfter, 1));
+    EXPECT_EQ(table.Cells(1, 2), c.rowTwo);
+    QTest::keyClicks(QApplication::focusWidget(), "7");
+    EXPECT_EQ(table.Cells(1, c.currentAfter), c.typed);
+    // Closed with its text kept, for the next case.
+    if (QLineEdit* editor = OpenGridEditor()) QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
