@@ -1,5 +1,6 @@
 #include "platform/qt/StringGridView.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -107,8 +108,8 @@ TStringGridView::TStringGridView(QWidget* parent, TStringGrid& grid) : QTableVie
   // A click on the current cell opens the editor in mousePressEvent, at once:
   // SelectedClicked would wait a double-click's time first, and keys typed
   // meanwhile would be lost.
-  setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
-                  QAbstractItemView::DoubleClicked);
+  // A double-click on another cell only makes it current.
+  setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
   setTabKeyNavigation(true);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setItemDelegate(new TLiveEditDelegate(this));
@@ -213,21 +214,47 @@ bool TStringGridView::viewportEvent(QEvent* event) {
 
 void TStringGridView::mousePressEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());
-  const bool onCurrent = event->button() == Qt::LeftButton && index.isValid() &&
-                         index.column() >= kFixedCols && index == currentIndex();
+  const bool left = event->button() == Qt::LeftButton;
+  const bool onCurrent =
+      left && index.isValid() && index.column() >= kFixedCols && index == currentIndex();
+  // The second click of a double-click whose first made the cell current
+  // leaves it only selected.
+  const bool secondClick =
+      onCurrent && index == movedTo_ &&
+      event->timestamp() - movedAt_ < quint64(QApplication::doubleClickInterval());
   QTableView::mousePressEvent(event);
-  if (onCurrent && state() != EditingState) edit(index);
+  if (left && !onCurrent && currentIndex() == index) {
+    movedTo_ = index;
+    movedAt_ = event->timestamp();
+  }
+  if (onCurrent && !secondClick && state() != EditingState) edit(index);
 }
 
 void TStringGridView::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool backspace = event->key() == Qt::Key_Backspace;
   const QModelIndex current = currentIndex();
-  if (enter && state() != EditingState && current.isValid() && current.column() >= kFixedCols) {
+  if ((enter || backspace) && state() != EditingState && current.isValid() &&
+      current.column() >= kFixedCols) {
+    // The editor opens with the text selected, which Backspace then deletes.
     edit(current);
+    if (auto* editor = qobject_cast<QLineEdit*>(indexWidget(current)); editor && backspace)
+      QCoreApplication::sendEvent(editor, event);
     event->accept();
     return;
   }
   QTableView::keyPressEvent(event);
+}
+
+void TStringGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  // Tab and Shift+Tab in the editor close it and move on, as Down does.
+  const bool next = hint == QAbstractItemDelegate::EditNextItem;
+  if (next || hint == QAbstractItemDelegate::EditPreviousItem) {
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    setCurrentIndex(moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier));
+    return;
+  }
+  QTableView::closeEditor(editor, hint);
 }
 
 void TStringGridView::wheelEvent(QWheelEvent* event) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include "drawing/DWarp.h"
 #include "tests/ui/ProgramFixture.h"
@@ -272,8 +273,23 @@ void Do(Act act) {
       QTest::keyClick(QApplication::focusWidget(), kActKeys[static_cast<int>(act)]);
       break;
     case Act::kDoubleClickBelow: {
-      const QPoint below = g.visualRect(g.currentIndex().siblingAtRow(3)).center();
-      QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, below);
+      // As the window system hands a double-click over: press, release, then
+      // the second press both as a press and as a double-click.
+      const QPointF below = g.visualRect(g.currentIndex().siblingAtRow(3)).center();
+      static quint64 time = 1'000'000;
+      const std::pair<QEvent::Type, int> events[] = {{QEvent::MouseButtonPress, 0},
+                                                     {QEvent::MouseButtonRelease, 60},
+                                                     {QEvent::MouseButtonPress, 150},
+                                                     {QEvent::MouseButtonDblClick, 150},
+                                                     {QEvent::MouseButtonRelease, 210}};
+      for (const auto& [type, after] : events) {
+        const bool press = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, below, g.viewport()->mapToGlobal(below), Qt::LeftButton,
+                          press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        event.setTimestamp(time + after);
+        QApplication::sendEvent(g.viewport(), &event);
+      }
+      time += 10'000;
       break;
     }
     case Act::kWindowSwitch:
@@ -318,6 +334,12 @@ TEST_F(ProgramTest, GridKeysAndWindowSwitchesLeaveTheEditorAsTheUserExpects) {
     std::string typed;   // what the current cell holds after typing "7"
   };
   const std::vector<Case> cases = {
+      {false, Act::kBackspace, true, 2, "", "7"},
+      {true, Act::kBackspace, true, 2, "5", "57"},
+      {false, Act::kTab, false, 3, "3", "7"},
+      {true, Act::kTab, false, 3, "56", "7"},
+      {false, Act::kDoubleClickBelow, false, 3, "3", "7"},
+      {true, Act::kDoubleClickBelow, false, 3, "56", "7"},
       {false, Act::kDown, false, 3, "3", "7"},
       {true, Act::kDown, false, 3, "56", "7"},
       {false, Act::kEnter, true, 2, "3", "7"},
