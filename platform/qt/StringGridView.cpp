@@ -68,7 +68,7 @@ class TLiveEditDelegate : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    if (!option.state.testFlag(QStyle::State_HasFocus)) {
+    if (!IsFocusedCell(index)) {
       QStyledItemDelegate::paint(painter, option, index);
       return;
     }
@@ -81,6 +81,15 @@ class TLiveEditDelegate : public QStyledItemDelegate {
   }
 
  private:
+  // The current cell while the grid is its window's focused control (or its
+  // editor is), whichever window is active.
+  bool IsFocusedCell(const QModelIndex& index) const {
+    const auto* view = qobject_cast<const QAbstractItemView*>(parent());
+    if (!view || index != view->currentIndex()) return false;
+    const QWidget* control = view->window()->focusWidget();
+    return control && (control == view || view->isAncestorOf(control));
+  }
+
   static constexpr const char* kCell = "soramikaCell";
   static constexpr const char* kBefore = "soramikaTextBefore";
 };

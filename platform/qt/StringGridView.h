@@ -16,7 +16,9 @@
 // opens it emptied. A double-click on another cell only makes it current. An
 // open editor stays open while its window is inactive or minimised. The
 // current cell shows in the normal colours with a dotted focus rectangle while
-// the grid has the focus, filled in the selection colour while it has not.
+// the grid is its window's focused control, whichever window is active (at
+// start-up, behind the error box), filled in the selection colour while
+// another control of the window has the focus.
 // Texts are clipped at the cell's edge. A notch of the mouse wheel moves the
 // current cell one row.
 class TStringGridView : public QTableView {
