@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kFixedCols = TStringGridModel::FixedCols;
 constexpr int kBorderGrip = 2;
+// A cell's text from its left and top edges.
+constexpr int kTextMargin = 2;
 // The wheel's turn for one notch, in eighths of a degree.
 constexpr int kWheelNotch = 120;
 
@@ -68,16 +70,31 @@ class TLiveEditDelegate : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    if (!IsFocusedCell(index)) {
-      QStyledItemDelegate::paint(painter, option, index);
-      return;
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const bool focused = IsFocusedCell(index);
+    if (focused) {
+      // The view has filled the cell's row panel in the selection colour already.
+      painter->fillRect(option.rect, option.palette.brush(QPalette::Base));
+      cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     }
-    // The view has filled the cell's row panel in the selection colour already.
-    painter->fillRect(option.rect, option.palette.brush(QPalette::Base));
-    QStyleOptionViewItem unfilled = option;
-    unfilled.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-    QStyledItemDelegate::paint(painter, unfilled, index);
-    DrawFocusRect(painter, option.rect, option.palette.color(QPalette::Text));
+    // The style paints the cell's background; its text stands at (2, 2) in
+    // the cell, its line's top there, whatever the row's height.
+    const QString text = cell.text;
+    cell.text.clear();
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    painter->save();
+    painter->setClipRect(option.rect);
+    painter->setFont(cell.font);
+    // The model's text colour is the palette's Text here.
+    painter->setPen(cell.palette.color(
+        cell.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(option.rect.adjusted(kTextMargin, kTextMargin, 0, 0),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter->restore();
+    if (focused) DrawFocusRect(painter, option.rect, option.palette.color(QPalette::Text));
   }
 
  private:

@@ -19,7 +19,8 @@
 // the grid is its window's focused control, whichever window is active (at
 // start-up, behind the error box), filled in the selection colour while
 // another control of the window has the focus.
-// Texts are clipped at the cell's edge. A notch of the mouse wheel moves the
+// Texts stand two pixels in from the cell's left and top edges, whatever the
+// row's height, and are clipped at the cell's edge. A notch of the mouse wheel moves the
 // current cell one row.
 class TStringGridView : public QTableView {
   Q_OBJECT

@@ -479,3 +479,38 @@ TEST_F(ProgramTest, GridClipsLongTextsAtTheCellsEdge) {
     EXPECT_GE(cut, 4);
   }
 }
+
+// A cell's text stands at two pixels from its left and top edges, in every
+// column and whatever the row's height: its ink is where a text whose line
+// begins at (Left + 2, Top + 2) has it.
+TEST_F(ProgramTest, GridCellTextsStandAtTwoPixelsFromTheCellsTopLeft) {
+  TStringGridView& g = *frmDialog->GridView;
+  frmDialog->Grid.SetCells(0, 1, "88");
+  frmDialog->Grid.SetCells(1, 1, "88");
+  frmDialog->Grid.SetCells(1, 2, "88");
+  g.setRowHeight(1, 41);
+  g.setCurrentIndex(GridCell(2, 1));
+  g.setFocus();
+  const QFontMetrics metrics(g.font());
+  const QRect ink = metrics.tightBoundingRect("88").translated(2, 2 + metrics.ascent());
+  const QImage image = g.viewport()->grab().toImage();
+  struct Case {
+    int row, col;
+    const char* what;
+  };
+  for (const Case& c : {Case{1, 0, "label, tall row"}, Case{1, 1, "value, tall row"},
+                        Case{2, 1, "current value, row of 24"}}) {
+    SCOPED_TRACE(c.what);
+    const QRect cell = g.visualRect(GridCell(c.row, c.col));
+    QRect inked;
+    // Inside the dotted frame of the current cell.
+    for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+      for (int x = cell.left() + 1; x < cell.right(); ++x)
+        if (Inked(image.pixel(x, y))) inked |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(inked.isEmpty());
+    inked.translate(-cell.topLeft());
+    EXPECT_NEAR(inked.top(), ink.top(), 1);
+    EXPECT_NEAR(inked.bottom(), ink.bottom(), 1);
+    EXPECT_NEAR(inked.left(), ink.left(), 1);
+  }
+}
