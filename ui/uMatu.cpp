@@ -43,23 +43,41 @@ void TfrmMatu::showEvent(QShowEvent* event) {
   // Centred on the screen by the frame the window manager will give it, until
   // a showing has put it there; later showings keep the place.
   if (!placed_) {
-    const QMargins frame = RequestFrameExtents(this);
-    frameTold_ = !frame.isNull();
-    Centre(frame);
+    frameComes_ = WindowManagerTellsFrames(this);
+    Centre(RequestFrameExtents(this));
+    // The window manager maps the window once it has framed it.
+    windowHandle()->installEventFilter(this);
   }
   TForm::showEvent(event);
 }
 
+bool TfrmMatu::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && isVisible())
+    PlaceOnceFramed();
+  return TForm::eventFilter(watched, event);
+}
+
 void TfrmMatu::setVisible(bool visible) {
   TForm::setVisible(visible);
-  if (!visible || placed_) return;
+  if (visible) PlaceOnceFramed();
+}
+
+void TfrmMatu::moveEvent(QMoveEvent* event) {
+  TForm::moveEvent(event);
+  if (isVisible()) PlaceOnceFramed();
+}
+
+void TfrmMatu::PlaceOnceFramed() {
+  if (placed_) return;
   const QSize outer = frameGeometry().size();
-  // Hidden again before the window manager framed it (a drawing too short to
-  // wait for the screen): Qt's idea of its place is no longer where it was
-  // put, so the next showing centres it again.
-  if (outer == size() && frameTold_) return;
+  // The window manager has not framed it yet (it may be busy or stopped):
+  // the frame is awaited, however late it comes. Hidden before, the window
+  // is centred again at its next showing, as Qt's idea of its place is no
+  // longer where it was put.
+  if (outer == size() && frameComes_) return;
   placed_ = true;
-  // A window manager that told nothing of the frame before the mapping: the
-  // place is made again by the outer size, once it is known.
+  windowHandle()->removeEventFilter(this);
+  // The frame was not told before the mapping, or differs: the place is
+  // made again by the outer size.
   if (outer != centredOuter_) Centre(windowHandle()->frameMargins());
 }

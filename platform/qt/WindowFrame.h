@@ -16,6 +16,10 @@ void RequestDialogFrame(QWidget* window, bool closeButton, bool sizeable = false
 // Leaves the window out of the task bar.
 void RequestSkipTaskbar(QWidget* window);
 
+// Whether an X window manager runs that frames windows and tells their frames
+// (it may be slow to do so, or stopped): the window's frame will come.
+bool WindowManagerTellsFrames(QWidget* window);
+
 // Asks the window manager for the frame it will give the window, which is
 // not yet mapped, and waits a moment for the answer: the frame's width on
 // each side in the window's pixels, or none where the window manager does not

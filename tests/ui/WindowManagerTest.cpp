@@ -6,7 +6,9 @@
 #include <QTest>
 #include <QWindow>
 
+#include <signal.h>
 #include <xcb/xcb.h>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -212,6 +214,69 @@ TEST_F(ProgramTest, WaitingWindowAfterAShortDrawingIsCentredByItsFrame) {
   ASSERT_TRUE(frmMatu->windowHandle()->isExposed());
   QTest::qWait(300);
   ExpectCentredByItsFrame(*frmMatu);
+}
+
+namespace {
+
+// Stops the window manager's process (WM_PID, set by the test's runner) for
+// the scope's life.
+class TStoppedWindowManager {
+ public:
+  TStoppedWindowManager() : pid_(std::atoi(qgetenv("WM_PID").constData())) {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+  }
+  ~TStoppedWindowManager() { Continue(); }
+  TStoppedWindowManager(const TStoppedWindowManager&) = delete;
+  TStoppedWindowManager& operator=(const TStoppedWindowManager&) = delete;
+  bool Stopped() const { return pid_ > 0; }
+  void Continue() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+    pid_ = 0;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+}  // namespace
+
+// The window manager stopped for 0.6 s while the first drawing shows the
+// waiting window (as under heavy load): the frame comes late, and the window
+// is centred by it all the same, whether it is still shown when the frame
+// comes or was hidden before by a short drawing.
+TEST_F(ProgramTest, WaitingWindowIsCentredByItsFrameThoughTheWindowManagerTellsItLate) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X window manager";
+  if (qEnvironmentVariableIsEmpty("WM_PID"))
+    GTEST_SKIP() << "the window manager's process is not known";
+  Application->ShowMainForm();
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmMain->isActiveWindow(); }, 5000));
+  for (const bool shortDrawing : {false, true}) {
+    SCOPED_TRACE(shortDrawing ? "hidden before the frame came" : "shown when the frame came");
+    TStoppedWindowManager stopped;
+    ASSERT_TRUE(stopped.Stopped());
+    frmMatu->WaitForScreenOnShow(!shortDrawing);
+    frmMatu->show();
+    if (shortDrawing) frmMatu->hide();
+    QThread::msleep(600);  // the drawing, which keeps the loop busy
+    stopped.Continue();
+    if (shortDrawing) {
+      QTest::qWait(300);
+      frmMatu->WaitForScreenOnShow(true);
+      frmMatu->show();
+    }
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return frmMatu->frameGeometry().size() != frmMatu->size(); }, 5000));
+    QTest::qWait(300);
+    ExpectCentredByItsFrame(*frmMatu);
+    frmMatu->hide();
+    // A new start for the second case: the window as created.
+    Application->DestroyForms();
+    Application->CreateForm(frmMain);
+    Application->CreateForm(frmMatu);
+    Application->CreateForm(frmDialog);
+    Application->ShowMainForm();
+    ASSERT_TRUE(QTest::qWaitFor([] { return frmMain->isActiveWindow(); }, 5000));
+  }
 }
 
 // Under a window manager that hands the activation to another window when a
