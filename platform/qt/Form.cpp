@@ -72,6 +72,9 @@ void TForm::PrepareMapping() {
       RequestDialogFrame(this, dialogFrame_ == Frame::DialogClose);
     RequestSkipTaskbar(this);
   }
+  // The task bar labels the program's entry, the main window's, with the
+  // application's title; the caption stays the window's own.
+  if (main == this) RequestIconName(this, Application->Title());
   // The frame the window manager tells depends on the requests above.
   if (designed_) KeepOnScreen();
 }

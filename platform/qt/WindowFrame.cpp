@@ -103,6 +103,18 @@ void RequestSkipTaskbar(QWidget* window) {
   xcb_flush(c);
 }
 
+void RequestIconName(QWidget* window, const QString& name) {
+  window->setWindowIconText(name);  // _NET_WM_ICON_NAME, through Qt
+  xcb_connection_t* c = Connection();
+  const QByteArray latin1 = name.toLatin1();
+  // The old property holds Latin-1 alone.
+  if (!c || QString::fromLatin1(latin1) != name) return;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()),
+                      XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, 8, std::uint32_t(latin1.size()),
+                      latin1.constData());
+  xcb_flush(c);
+}
+
 namespace {
 
 // The root window of the window's screen, where the window manager tells

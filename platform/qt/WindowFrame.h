@@ -13,6 +13,10 @@
 // against those hints.
 void RequestDialogFrame(QWidget* window, bool closeButton, bool sizeable = false);
 
+// The name a task bar or an icon shows for the window (_NET_WM_ICON_NAME and
+// WM_ICON_NAME), beside its caption.
+void RequestIconName(QWidget* window, const QString& name);
+
 // Leaves the window out of the task bar.
 void RequestSkipTaskbar(QWidget* window);
 

@@ -242,6 +242,12 @@ EOF
     fail "the picture window's frame is at $((x - left)),$((y - top)), $size"
   grep -qxF "soramika-03: ignored: 'foo' '-session' 'x' '$work/a b.bmp' '%U' '-reverse' '-style' 'fusion' '-qwindowtitle' 'x'" \
     "$work/program.err" || fail "the ignored arguments are not named once: $(cat "$work/program.err")"
+  # The task bar's entry is labelled with the application's title; the
+  # caption stays the picture window's.
+  names=$(xprop -id "$main" _NET_WM_NAME _NET_WM_ICON_NAME WM_ICON_NAME)
+  [ "$names" = '_NET_WM_NAME(UTF8_STRING) = "SORAMIKA-03"
+_NET_WM_ICON_NAME(UTF8_STRING) = "soramika-03"
+WM_ICON_NAME(STRING) = "soramika-03"' ] || fail "the picture window's names: $names"
   main_props=$(xprop -id "$main" WM_TRANSIENT_FOR _NET_WM_STATE)
   ! grep -q "SKIP_TASKBAR\|window id" <<<"$main_props" ||
     fail "the picture window is left out of the task bar or owned: $main_props"
