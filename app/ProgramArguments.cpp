@@ -21,8 +21,11 @@ constexpr const char* kHelp =
     "  --help              show this help\n"
     "  --version           show the version\n"
     "\n"
+    "Other arguments (file names, -session ID, ...) are ignored.\n"
+    "\n"
     "Exit status: 0 when the picture window has been closed; 1 no display to\n"
-    "show the windows on (the message says what is missing); 2 bad usage.\n";
+    "show the windows on (the message says what is missing); 2 -display or\n"
+    "-platform without its value.\n";
 
 // The option an argument names, without its leading dashes, and the value
 // written after "=" in the long form.
@@ -57,18 +60,17 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const std::optional<Spelling> option = OptionSpelling(arg);
-    if (!option) return refuse("unexpected argument '" + arg + "'");
     if (arg == "--help") {
       help = true;
     } else if (arg == "--version") {
       version = true;
-    } else if (option->name == "display" || option->name == "platform") {
+    } else if (option && (option->name == "display" || option->name == "platform")) {
       std::optional<std::string> value = option->value;
       if (!value && i + 1 < args.size()) value = args[++i];
       if (!value || value->empty()) return refuse("-" + option->name + " needs a value");
       (option->name == "display" ? parsed.display : parsed.platform) = *value;
     } else {
-      return refuse("unknown option '" + arg + "'");
+      parsed.ignored.push_back(arg);
     }
   }
   if (help)
@@ -84,4 +86,11 @@ std::string ProgramVersion() { return std::string("soramika-03 ") + SORAMIKA_VER
 
 std::string ProgramUsageError(const std::string& problem) {
   return "soramika-03: " + PrintableText(problem) + "\n" + kUsage + "Try 'soramika-03 --help'.\n";
+}
+
+std::string ProgramIgnoredArguments(const std::vector<std::string>& ignored) {
+  if (ignored.empty()) return "";
+  std::string line = "soramika-03: ignored:";
+  for (const std::string& arg : ignored) line += " '" + PrintableText(arg) + "'";
+  return line + "\n";
 }

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     case ProgramArguments::Action::kRun:
       break;
   }
+  std::fputs(ProgramIgnoredArguments(arguments.ignored).c_str(), stderr);
   // The display's options are its variables, so that the choice below and
   // Qt see the same display; Qt itself gets no option of the user's.
   if (arguments.display) setenv("DISPLAY", arguments.display->c_str(), 1);

@@ -22,12 +22,17 @@ fi
 # new appears among the checkout's own files.
 picture=$build/warp.bmp
 "$build/app/soramika-render" -o "$picture" "$@"
+# Only what is missing is to be installed: xvfb-run (package xvfb) starts the
+# virtual display, and needs xauth (its own package).
+install=()
+command -v xvfb-run >/dev/null || install+=(xvfb)
+command -v xauth >/dev/null || install+=(xauth)
 cat <<MESSAGE
 There is no display here, so soramika-render drew a picture (640 x 400, BMP):
   $picture
 To look at it, open it in any picture viewer where there is a display, for
 example after copying it there:  xdg-open warp.bmp
 To start the windows on a virtual display:
-  apt-get install xvfb             # once, as root
-  xvfb-run -s "-screen 0 1280x800x24" $build/app/soramika-03
 MESSAGE
+[ ${#install[@]} -eq 0 ] || echo "  apt-get install ${install[*]}    # once, as root"
+echo "  xvfb-run -s \"-screen 0 1280x800x24\" $build/app/soramika-03"

@@ -1,6 +1,7 @@
 #include "ui/uMatu.h"
 
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -27,40 +28,56 @@ TfrmMatu::TfrmMatu()
 // The view goes before the state it shows.
 TfrmMatu::~TfrmMatu() { delete barView; }
 
-void TfrmMatu::Centre(const QSize& outer, const QPoint& clientOffset) {
+void TfrmMatu::Centre(const QMargins& frame) {
   const QScreen* screen = this->screen();
   if (!screen) return;
+  const QSize outer = size().grownBy(frame);
   centredOuter_ = outer;
   const QRect area = screen->geometry();
-  move(QPoint(std::max(area.x() + (area.width() - outer.width()) / 2, 0),
-              std::max(area.y() + (area.height() - outer.height()) / 2, 0)) +
-       clientOffset);
+  MoveFrameTo(QPoint(std::max(area.x() + (area.width() - outer.width()) / 2, 0),
+                     std::max(area.y() + (area.height() - outer.height()) / 2, 0)),
+              frame);
 }
 
 void TfrmMatu::showEvent(QShowEvent* event) {
   // Centred on the screen by the frame the window manager will give it, until
   // a showing has put it there; later showings keep the place.
   if (!placed_) {
-    const QMargins frame = RequestFrameExtents(this);
-    frameTold_ = !frame.isNull();
-    // Qt places a window by its frame once it knows the frame, until then by
-    // its client area.
-    const bool placedByFrame = frameGeometry().size() != size();
-    Centre(size().grownBy(frame), placedByFrame ? QPoint() : QPoint(frame.left(), frame.top()));
+    frameComes_ = WindowManagerTellsFrames(this);
+    Centre(RequestFrameExtents(this));
+    // The window manager maps the window once it has framed it.
+    windowHandle()->installEventFilter(this);
   }
   TForm::showEvent(event);
 }
 
+bool TfrmMatu::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && isVisible())
+    PlaceOnceFramed();
+  return TForm::eventFilter(watched, event);
+}
+
 void TfrmMatu::setVisible(bool visible) {
   TForm::setVisible(visible);
-  if (!visible || placed_) return;
+  if (visible) PlaceOnceFramed();
+}
+
+void TfrmMatu::moveEvent(QMoveEvent* event) {
+  TForm::moveEvent(event);
+  if (isVisible()) PlaceOnceFramed();
+}
+
+void TfrmMatu::PlaceOnceFramed() {
+  if (placed_) return;
   const QSize outer = frameGeometry().size();
-  // Hidden again before the window manager framed it (a drawing too short to
-  // wait for the screen): Qt's idea of its place is no longer where it was
-  // put, so the next showing centres it again.
-  if (outer == size() && frameTold_) return;
+  // The window manager has not framed it yet (it may be busy or stopped):
+  // the frame is awaited, however late it comes. Hidden before, the window
+  // is centred again at its next showing, as Qt's idea of its place is no
+  // longer where it was put.
+  if (outer == size() && frameComes_) return;
   placed_ = true;
-  // A window manager that told nothing of the frame before the mapping: the
-  // place is made again by the outer size, once it is known.
-  if (outer != centredOuter_) Centre(outer, QPoint());
+  windowHandle()->removeEventFilter(this);
+  // The frame was not told before the mapping, or differs: the place is
+  // made again by the outer size.
+  if (outer != centredOuter_) Centre(windowHandle()->frameMargins());
 }

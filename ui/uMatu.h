@@ -24,15 +24,21 @@ class TfrmMatu : public TForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Moves the window so that a frame of that outer size is centred on the
-  // screen; Qt is given the place of the client area, at clientOffset in it.
-  void Centre(const QSize& outer, const QPoint& clientOffset);
+  // Moves the window so that its frame, of these margins, is centred on the
+  // screen.
+  void Centre(const QMargins& frame);
 
-  bool placed_ = false;     // the place is final: later showings keep it
-  bool frameTold_ = false;  // the window manager told the frame before the mapping
-  QSize centredOuter_;      // the outer size the place was made for
+  // Makes the place final once the window has its frame, centring it again
+  // by its outer size where it was centred by another.
+  void PlaceOnceFramed();
+
+  bool placed_ = false;      // the place is final: later showings keep it
+  bool frameComes_ = false;  // a window manager will frame the window
+  QSize centredOuter_;       // the outer size the place was made for
 };
 
 extern TfrmMatu* frmMatu;

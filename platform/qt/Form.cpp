@@ -46,7 +46,12 @@ void TForm::KeepOnScreen() {
   QMargins frame = RequestFrameExtents(this);
   if (frame.isNull()) frame = windowHandle()->frameMargins();
   const QPoint place = KeptOnScreen(pos(), size().grownBy(frame), screen->availableGeometry());
-  if (place != pos()) move(place);
+  if (place != pos()) MoveFrameTo(place, frame);
+}
+
+void TForm::MoveFrameTo(const QPoint& place, const QMargins& frame) {
+  const bool placedByFrame = frameGeometry().size() != size();
+  move(placedByFrame ? place : place + QPoint(frame.left(), frame.top()));
 }
 
 void TForm::BeforeDestruction() {
@@ -67,6 +72,9 @@ void TForm::PrepareMapping() {
       RequestDialogFrame(this, dialogFrame_ == Frame::DialogClose);
     RequestSkipTaskbar(this);
   }
+  // The task bar labels the program's entry, the main window's, with the
+  // application's title; the caption stays the window's own.
+  if (main == this) RequestIconName(this, Application->Title());
   // The frame the window manager tells depends on the requests above.
   if (designed_) KeepOnScreen();
 }

@@ -56,6 +56,11 @@ class TForm : public QWidget {
 
   void showEvent(QShowEvent* event) override;
 
+  // Moves the window so that its frame, of these margins, begins at place. A
+  // window Qt has made is placed by its client area until Qt knows its frame
+  // (it is the window manager's frame that goes to a designed place).
+  void MoveFrameTo(const QPoint& place, const QMargins& frame);
+
  private:
   enum class Frame { Sizeable, Dialog, DialogClose };
   // Owner and frame, asked for before every mapping.

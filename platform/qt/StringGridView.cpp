@@ -1,5 +1,7 @@
 #include "platform/qt/StringGridView.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,6 +18,8 @@ namespace {
 
 constexpr int kFixedCols = TStringGridModel::FixedCols;
 constexpr int kBorderGrip = 2;
+// A cell's text from its left and top edges.
+constexpr int kTextMargin = 2;
 // The wheel's turn for one notch, in eighths of a degree.
 constexpr int kWheelNotch = 120;
 
@@ -54,21 +58,55 @@ class TLiveEditDelegate : public QStyledItemDelegate {
     return editor;
   }
 
+  // A window switch, or the program's minimising, takes the focus from the
+  // editor and gives it back with the window: the editor stays open as the
+  // user left it, and the next key goes on with its text.
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+      return false;
+    return QStyledItemDelegate::eventFilter(object, event);
+  }
+
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    if (!option.state.testFlag(QStyle::State_HasFocus)) {
-      QStyledItemDelegate::paint(painter, option, index);
-      return;
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const bool focused = IsFocusedCell(index);
+    if (focused) {
+      // The view has filled the cell's row panel in the selection colour already.
+      painter->fillRect(option.rect, option.palette.brush(QPalette::Base));
+      cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     }
-    // The view has filled the cell's row panel in the selection colour already.
-    painter->fillRect(option.rect, option.palette.brush(QPalette::Base));
-    QStyleOptionViewItem unfilled = option;
-    unfilled.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-    QStyledItemDelegate::paint(painter, unfilled, index);
-    DrawFocusRect(painter, option.rect, option.palette.color(QPalette::Text));
+    // The style paints the cell's background; its text stands at (2, 2) in
+    // the cell, its line's top there, whatever the row's height.
+    const QString text = cell.text;
+    cell.text.clear();
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    painter->save();
+    painter->setClipRect(option.rect);
+    painter->setFont(cell.font);
+    // The model's text colour is the palette's Text here.
+    painter->setPen(cell.palette.color(
+        cell.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(option.rect.adjusted(kTextMargin, kTextMargin, 0, 0),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter->restore();
+    if (focused) DrawFocusRect(painter, option.rect, option.palette.color(QPalette::Text));
   }
 
  private:
+  // The current cell while the grid is its window's focused control (or its
+  // editor is), whichever window is active.
+  bool IsFocusedCell(const QModelIndex& index) const {
+    const auto* view = qobject_cast<const QAbstractItemView*>(parent());
+    if (!view || index != view->currentIndex()) return false;
+    const QWidget* control = view->window()->focusWidget();
+    return control && (control == view || view->isAncestorOf(control));
+  }
+
   static constexpr const char* kCell = "soramikaCell";
   static constexpr const char* kBefore = "soramikaTextBefore";
 };
@@ -96,8 +134,8 @@ TStringGridView::TStringGridView(QWidget* parent, TStringGrid& grid) : QTableVie
   // A click on the current cell opens the editor in mousePressEvent, at once:
   // SelectedClicked would wait a double-click's time first, and keys typed
   // meanwhile would be lost.
-  setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
-                  QAbstractItemView::DoubleClicked);
+  // A double-click on another cell only makes it current.
+  setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
   setTabKeyNavigation(true);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setItemDelegate(new TLiveEditDelegate(this));
@@ -202,21 +240,47 @@ bool TStringGridView::viewportEvent(QEvent* event) {
 
 void TStringGridView::mousePressEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());
-  const bool onCurrent = event->button() == Qt::LeftButton && index.isValid() &&
-                         index.column() >= kFixedCols && index == currentIndex();
+  const bool left = event->button() == Qt::LeftButton;
+  const bool onCurrent =
+      left && index.isValid() && index.column() >= kFixedCols && index == currentIndex();
+  // The second click of a double-click whose first made the cell current
+  // leaves it only selected.
+  const bool secondClick =
+      onCurrent && index == movedTo_ &&
+      event->timestamp() - movedAt_ < quint64(QApplication::doubleClickInterval());
   QTableView::mousePressEvent(event);
-  if (onCurrent && state() != EditingState) edit(index);
+  if (left && !onCurrent && currentIndex() == index) {
+    movedTo_ = index;
+    movedAt_ = event->timestamp();
+  }
+  if (onCurrent && !secondClick && state() != EditingState) edit(index);
 }
 
 void TStringGridView::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool backspace = event->key() == Qt::Key_Backspace;
   const QModelIndex current = currentIndex();
-  if (enter && state() != EditingState && current.isValid() && current.column() >= kFixedCols) {
+  if ((enter || backspace) && state() != EditingState && current.isValid() &&
+      current.column() >= kFixedCols) {
+    // The editor opens with the text selected, which Backspace then deletes.
     edit(current);
+    if (auto* editor = qobject_cast<QLineEdit*>(indexWidget(current)); editor && backspace)
+      QCoreApplication::sendEvent(editor, event);
     event->accept();
     return;
   }
   QTableView::keyPressEvent(event);
+}
+
+void TStringGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  // Tab and Shift+Tab in the editor close it and move on, as Down does.
+  const bool next = hint == QAbstractItemDelegate::EditNextItem;
+  if (next || hint == QAbstractItemDelegate::EditPreviousItem) {
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    setCurrentIndex(moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier));
+    return;
+  }
+  QTableView::closeEditor(editor, hint);
 }
 
 void TStringGridView::wheelEvent(QWheelEvent* event) {

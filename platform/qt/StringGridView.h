@@ -10,12 +10,17 @@
 // goes into the texts with every keystroke, and Escape gives the cell back
 // the text it had before the edit. Rows keep their height unless dragged at
 // their border inside the fixed column; the column widths stay fixed. Tab
-// moves to the next value cell.
+// moves to the next value cell, closing an open editor as Down does.
 // A click on the current value cell, or Enter, opens its editor at once, and a
-// typed character always starts an edit of the current value cell. The
+// typed character always starts an edit of the current value cell; Backspace
+// opens it emptied. A double-click on another cell only makes it current. An
+// open editor stays open while its window is inactive or minimised. The
 // current cell shows in the normal colours with a dotted focus rectangle while
-// the grid has the focus, filled in the selection colour while it has not.
-// Texts are clipped at the cell's edge. A notch of the mouse wheel moves the
+// the grid is its window's focused control, whichever window is active (at
+// start-up, behind the error box), filled in the selection colour while
+// another control of the window has the focus.
+// Texts stand two pixels in from the cell's left and top edges, whatever the
+// row's height, and are clipped at the cell's edge. A notch of the mouse wheel moves the
 // current cell one row.
 class TStringGridView : public QTableView {
   Q_OBJECT
@@ -32,6 +37,7 @@ class TStringGridView : public QTableView {
   bool viewportEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void wheelEvent(QWheelEvent* event) override;
 
  private:
@@ -42,4 +48,7 @@ class TStringGridView : public QTableView {
   int sizingOffset_ = 0;
   // The wheel's turn not yet taken as whole notches.
   int wheelDelta_ = 0;
+  // The cell the last click made current, and the click's time.
+  QPersistentModelIndex movedTo_;
+  quint64 movedAt_ = 0;
 };

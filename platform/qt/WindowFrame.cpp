@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,18 +103,54 @@ void RequestSkipTaskbar(QWidget* window) {
   xcb_flush(c);
 }
 
+void RequestIconName(QWidget* window, const QString& name) {
+  window->setWindowIconText(name);  // _NET_WM_ICON_NAME, through Qt
+  xcb_connection_t* c = Connection();
+  const QByteArray latin1 = name.toLatin1();
+  // The old property holds Latin-1 alone.
+  if (!c || QString::fromLatin1(latin1) != name) return;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()),
+                      XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, 8, std::uint32_t(latin1.size()),
+                      latin1.constData());
+  xcb_flush(c);
+}
+
+namespace {
+
+// The root window of the window's screen, where the window manager tells
+// what it supports; none without X.
+std::optional<xcb_window_t> Root(xcb_connection_t* c, xcb_window_t id) {
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+  if (!geometry) return std::nullopt;
+  const xcb_window_t root = geometry->root;
+  std::free(geometry);
+  return root;
+}
+
+bool TellsFrames(xcb_connection_t* c, xcb_window_t root) {
+  const std::vector<std::uint32_t> supported =
+      Property(c, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+  return std::find(supported.begin(), supported.end(), Atom(c, "_NET_REQUEST_FRAME_EXTENTS")) !=
+         supported.end();
+}
+
+}  // namespace
+
+bool WindowManagerTellsFrames(QWidget* window) {
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  const std::optional<xcb_window_t> root = Root(c, xcb_window_t(window->winId()));
+  return root && TellsFrames(c, *root);
+}
+
 QMargins RequestFrameExtents(QWidget* window) {
   xcb_connection_t* c = Connection();
   if (!c) return {};
   const xcb_window_t id = xcb_window_t(window->winId());
-  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
-  if (!geometry) return {};
-  const xcb_window_t root = geometry->root;
-  std::free(geometry);
+  const std::optional<xcb_window_t> found = Root(c, id);
+  if (!found || !TellsFrames(c, *found)) return {};
+  const xcb_window_t root = *found;
   const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-  const std::vector<std::uint32_t> supported =
-      Property(c, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
-  if (std::find(supported.begin(), supported.end(), request) == supported.end()) return {};
 
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;

@@ -97,5 +97,20 @@ after=$(cd "$checkout" && find . -path ./build -prune -o -print | sort)
 [ "$before" = "$after" ] || fail "run.sh left files in the checkout: $(comm -13 <(echo "$before") <(echo "$after"))"
 grep -qxF "  $checkout/build/warp.bmp" "$work/out" || fail "run.sh does not say where the picture is: $(cat "$work/out")"
 grep -q "xdg-open" "$work/out" || fail "run.sh does not say how to look at the picture"
+grep -qxF "  apt-get install xvfb xauth    # once, as root" "$work/out" ||
+  fail "run.sh does not say that xvfb and xauth are missing: $(cat "$work/out")"
+# With xvfb-run there, and then xauth too, it names only what is still missing.
+for present in xvfb-run xauth; do
+  stand_in "$present" "exit 0"
+  env -u DISPLAY -u WAYLAND_DISPLAY PATH="$bin" bash "$checkout/scripts/run.sh" >"$work/out" 2>"$work/err" ||
+    fail "run.sh with $present: $(cat "$work/err")"
+  grep -qF 'xvfb-run -s "-screen 0 1280x800x24"' "$work/out" || fail "run.sh with $present: no xvfb-run line"
+  case $present in
+  xvfb-run) want="  apt-get install xauth    # once, as root" ;;
+  xauth) want="" ;;
+  esac
+  got=$(grep "apt-get install" "$work/out" || true)
+  [ "$got" = "$want" ] || fail "run.sh with $present asks for '$got', not '$want'"
+done
 
 finish "deps.sh as root, through sudo, through su on a terminal, else the command for root; run.sh's picture in build/"

@@ -387,34 +387,21 @@ bool Inked(QRgb pixel) { return qGray(pixel) < 128; }
 
 }  // namespace
 
-// The current cell: unfilled with a dotted frame while the grid has the
-// focus, filled in the selection colour while another control has it.
+// The current cell: unfilled with a dotted frame while the grid is the
+// controller's focused control, whatever window is active (at start-up, with
+// the picture window active, while the error box is open); filled in the
+// selection colour while another control of the controller has the focus.
 TEST_F(ProgramTest, GridCurrentCellIsFilledOnlyWhileTheFocusIsElsewhere) {
   TfrmDialog& d = *frmDialog;
   TStringGridView& g = *d.GridView;
-  QApplication::setActiveWindow(&d);
   g.setCurrentIndex(GridCell(1, 1));
   const QRect cell = g.visualRect(GridCell(1, 1));
   ASSERT_EQ(cell.size(), QSize(140, 24));
   const QPalette& palette = g.palette();
-  struct Case {
-    QWidget* focus;
-    QColor fill;
-    bool dotted;
-  };
-  const std::vector<Case> cases = {
-      {&g, palette.color(QPalette::Base), true},
-      {d.btnDraw, palette.color(QPalette::Highlight), false},
-      {d.edScreenWidth, palette.color(QPalette::Highlight), false},
-      {&g, palette.color(QPalette::Base), true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.focus->objectName().toStdString());
-    c.focus->setFocus();
-    const QImage image = g.viewport()->grab().toImage();
+  const auto expectDrawn = [&](const QImage& image, const QColor& fill, bool dotted) {
     // Clear of the text, which stands at the left.
-    EXPECT_EQ(image.pixelColor(cell.right() - 4, cell.center().y()), c.fill);
-    EXPECT_EQ(image.pixelColor(cell.center().x(), cell.top() + 2), c.fill);
+    EXPECT_EQ(image.pixelColor(cell.right() - 4, cell.center().y()), fill);
+    EXPECT_EQ(image.pixelColor(cell.center().x(), cell.top() + 2), fill);
     // Every edge of the cell: alternate dots, or the fill alone.
     const std::vector<QPoint> edges = {cell.topLeft(), cell.bottomLeft(), cell.topRight(),
                                        cell.topLeft()};
@@ -425,12 +412,50 @@ TEST_F(ProgramTest, GridCurrentCellIsFilledOnlyWhileTheFocusIsElsewhere) {
       for (int i = 4; i < 20; ++i) {
         const QColor pixel = image.pixelColor(edges[e] + step * i);
         dots += pixel == palette.color(QPalette::Text);
-        fills += pixel == c.fill;
+        fills += pixel == fill;
       }
-      EXPECT_EQ(dots, c.dotted ? 8 : 0) << "edge " << e;
-      EXPECT_EQ(fills, c.dotted ? 8 : 16) << "edge " << e;
+      EXPECT_EQ(dots, dotted ? 8 : 0) << "edge " << e;
+      EXPECT_EQ(fills, dotted ? 8 : 16) << "edge " << e;
     }
+  };
+  {
+    SCOPED_TRACE("at start-up, the controller not yet active");
+    ASSERT_FALSE(d.isActiveWindow());
+    expectDrawn(g.viewport()->grab().toImage(), palette.color(QPalette::Base), true);
   }
+  struct Case {
+    QWidget* focus;
+    QWidget* active;
+    QColor fill;
+    bool dotted;
+  };
+  const std::vector<Case> cases = {
+      {&g, &d, palette.color(QPalette::Base), true},
+      {d.btnDraw, &d, palette.color(QPalette::Highlight), false},
+      {d.edScreenWidth, &d, palette.color(QPalette::Highlight), false},
+      {d.edScreenWidth, frmMain, palette.color(QPalette::Highlight), false},
+      {&g, frmMain, palette.color(QPalette::Base), true},
+      {&g, &d, palette.color(QPalette::Base), true},
+  };
+  Application->ShowMainForm();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus->objectName().toStdString() + " in " +
+                 c.active->windowTitle().toStdString());
+    QApplication::setActiveWindow(&d);
+    c.focus->setFocus();
+    QApplication::setActiveWindow(c.active);
+    expectDrawn(g.viewport()->grab().toImage(), c.fill, c.dotted);
+  }
+  SCOPED_TRACE("while the error box is open");
+  SetGridText(4, 1, "abc");
+  QImage shown;
+  WithModal([&] { d.btnDraw->click(); },
+            [&](QWidget* box) {
+              shown = g.viewport()->grab().toImage();
+              box->close();
+            });
+  ASSERT_FALSE(shown.isNull());
+  expectDrawn(shown, palette.color(QPalette::Base), true);
 }
 
 // A text longer than its cell is cut at the cell's edge, not shortened with
@@ -452,5 +477,40 @@ TEST_F(ProgramTest, GridClipsLongTextsAtTheCellsEdge) {
       cut += inked >= 3;
     }
     EXPECT_GE(cut, 4);
+  }
+}
+
+// A cell's text stands at two pixels from its left and top edges, in every
+// column and whatever the row's height: its ink is where a text whose line
+// begins at (Left + 2, Top + 2) has it.
+TEST_F(ProgramTest, GridCellTextsStandAtTwoPixelsFromTheCellsTopLeft) {
+  TStringGridView& g = *frmDialog->GridView;
+  frmDialog->Grid.SetCells(0, 1, "88");
+  frmDialog->Grid.SetCells(1, 1, "88");
+  frmDialog->Grid.SetCells(1, 2, "88");
+  g.setRowHeight(1, 41);
+  g.setCurrentIndex(GridCell(2, 1));
+  g.setFocus();
+  const QFontMetrics metrics(g.font());
+  const QRect ink = metrics.tightBoundingRect("88").translated(2, 2 + metrics.ascent());
+  const QImage image = g.viewport()->grab().toImage();
+  struct Case {
+    int row, col;
+    const char* what;
+  };
+  for (const Case& c : {Case{1, 0, "label, tall row"}, Case{1, 1, "value, tall row"},
+                        Case{2, 1, "current value, row of 24"}}) {
+    SCOPED_TRACE(c.what);
+    const QRect cell = g.visualRect(GridCell(c.row, c.col));
+    QRect inked;
+    // Inside the dotted frame of the current cell.
+    for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+      for (int x = cell.left() + 1; x < cell.right(); ++x)
+        if (Inked(image.pixel(x, y))) inked |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(inked.isEmpty());
+    inked.translate(-cell.topLeft());
+    EXPECT_NEAR(inked.top(), ink.top(), 1);
+    EXPECT_NEAR(inked.bottom(), ink.bottom(), 1);
+    EXPECT_NEAR(inked.left(), ink.left(), 1);
   }
 }

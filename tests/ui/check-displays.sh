@@ -56,6 +56,51 @@ expect_no_display() {
   [ ! -s "$work/out" ] || fail "$what: wrote to standard output"
 }
 
+# Starts Xvfb with a screen of that size and openbox on it, from a display
+# number of the mode's own (ctest runs the modes side by side, and two could
+# otherwise take the same free number at once); sets DISPLAY, and WM_PID to
+# openbox's process.
+start_x() {
+  local screen=$1 n
+  case $mode in x11) n=$(free_display 50) ;; wm) n=$(free_display 60) ;; *) n=$(free_display 70) ;; esac
+  # Another run may take the same free number at the same moment: then our
+  # server ends at once, and the next number is tried.
+  for attempt in 1 2 3 4 5; do
+    Xvfb ":$n" -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    export DISPLAY=:$n
+    for _ in $(seq 300); do
+      xprop -root >/dev/null 2>&1 || ! kill -0 "$xvfb" 2>/dev/null && break
+      sleep 0.1
+    done
+    kill -0 "$xvfb" 2>/dev/null && break
+    n=$(free_display $((n + 1)))
+  done
+  pids+=("$xvfb")
+  wait_for xprop -root || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+  openbox >"$work/openbox.log" 2>&1 &
+  WM_PID=$!
+  pids+=("$WM_PID")
+  # A busy machine may take its time.
+  wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    { echo "FAIL: openbox did not start: $(cat "$work/openbox.log")" >&2; exit 1; }
+  export WM_PID
+}
+
+# Stops the X server and the window manager start_x started.
+stop_x() {
+  local pid kept=()
+  for pid in "$WM_PID" "$xvfb"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    [ "$pid" = "$WM_PID" ] || [ "$pid" = "$xvfb" ] || kept+=("$pid")
+  done
+  pids=("${kept[@]}")
+}
+
 case $mode in
 none)
   expect_no_display "no display" "neither DISPLAY nor WAYLAND_DISPLAY is set" \
@@ -76,52 +121,58 @@ none)
     fail "--help prints no usage: $(env -u DISPLAY "$program" --help 2>&1 | head -n 1)"
   env -u DISPLAY "$program" --version | grep -qx 'soramika-03 [0-9.]*' ||
     fail "--version prints '$(env -u DISPLAY "$program" --version 2>&1)'"
-  # Qt's options that change the windows' look are not the program's.
-  for option in -reverse "-style fusion" "-qwindowtitle x" "-stylesheet a.qss"; do
+  # A display option without its value is bad usage, whatever else is given.
+  while IFS='|' read -r option want; do
     status=0
-    # shellcheck disable=SC2086  # the option and its value, as typed
-    env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 5 "$program" $option >"$work/out" 2>"$work/err" || status=$?
+    # shellcheck disable=SC2086  # the options, as typed
+    env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen timeout 5 "$program" $option >"$work/out" 2>"$work/err" </dev/null || status=$?
     [ "$status" -eq 2 ] || fail "$option: exit status $status, not 2"
-    grep -qF "soramika-03: unknown option '${option%% *}'" "$work/err" || fail "$option: $(cat "$work/err")"
-  done
+    grep -qxF "soramika-03: $want needs a value" "$work/err" || fail "$option: $(cat "$work/err")"
+  done <<'EOF'
+-display|-display
+foo -platform|-platform
+--platform=|-platform
+EOF
   # -display names the display that is probed (and the message names it).
   expect_no_display "-display, X not there" "the X display \":$n\" (DISPLAY) cannot be reached" \
     env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:0 "$program" -display ":$n"
   finish "without a display: one message, exit 1; --help and --version print and exit 0"
   ;;
 
-x11 | wm)
+x11 | wm | places)
   command -v Xvfb >/dev/null && command -v openbox >/dev/null && command -v xprop >/dev/null ||
     { echo "Xvfb, openbox or xprop is not installed: skipped"; exit 77; }
-  # Each mode from a number of its own, as ctest runs them side by side and
-  # two could otherwise take the same free number at once.
-  if [ "$mode" = wm ]; then n=$(free_display 60); else n=$(free_display 50); fi
-  # Another run may take the same free number at the same moment: then our
-  # server ends at once, and the next number is tried.
-  for attempt in 1 2 3 4 5; do
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    export DISPLAY=:$n
-    for _ in $(seq 300); do
-      xprop -root >/dev/null 2>&1 || ! kill -0 "$xvfb" 2>/dev/null && break
-      sleep 0.1
-    done
-    kill -0 "$xvfb" 2>/dev/null && break
-    n=$(free_display $((n + 1)))
-  done
-  pids+=("$xvfb")
-  wait_for xprop -root || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-  openbox >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  # A busy machine may take its time.
-  wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    { echo "FAIL: openbox did not start: $(cat "$work/openbox.log")" >&2; exit 1; }
+  if [ "$mode" = places ]; then
+    # Each window's first place on screens of every size and scale: PROGRAM
+    # is the test binary, run on xcb once for each.
+    while read -r screen scale; do
+      start_x "$screen"
+      echo "screen $screen, scale factor $scale"
+      QT_SCALE_FACTOR=$scale env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program" \
+        --gtest_filter='ProgramTest.EveryWindowFirstShowsItsWholeFrameOrItsTitleBarOnTheScreen' ||
+        fail "screen $screen at scale factor $scale"
+      stop_x
+    done <<'EOF'
+1280x800 1
+1366x768 2
+1280x800 2
+320x240 1
+640x480 1
+1024x600 1.5
+800x600 1.25
+EOF
+    finish "every window's first frame on the available area, at every screen size and scale"
+    exit
+  fi
+  start_x 1280x800
   if [ "$mode" = wm ]; then
     env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program"
     exit
   fi
-  env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" >"$work/program.log" 2>&1 &
+  # What a launcher, a session manager or a habit passes is ignored: one
+  # line on standard error, the windows as usual (Qt's look options too).
+  env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$program" foo -session x "$work/a b.bmp" %U \
+    -reverse -style fusion -qwindowtitle x >"$work/program.log" 2>"$work/program.err" &
   pids+=($!)
   wait_for has_x_window SORAMIKA-03 || { fail "no picture window"; finish; }
   wait_for has_x_window こんとろーら
@@ -182,10 +233,25 @@ x11 | wm)
           }' >"$work/icon-check" || fail "$(xprop -id "$window" WM_NAME): $(cat "$work/icon-check")"
     done
   done
+  read -r left _ top _ < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  geometry=$(xwininfo -id "$main")
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
+  size=$(sed -n 's/.*Width: *//p' <<<"$geometry")x$(sed -n 's/.*Height: *//p' <<<"$geometry")
+  [ "$((x - left)),$((y - top)) $size" = "251,75 640x400" ] ||
+    fail "the picture window's frame is at $((x - left)),$((y - top)), $size"
+  grep -qxF "soramika-03: ignored: 'foo' '-session' 'x' '$work/a b.bmp' '%U' '-reverse' '-style' 'fusion' '-qwindowtitle' 'x'" \
+    "$work/program.err" || fail "the ignored arguments are not named once: $(cat "$work/program.err")"
+  # The task bar's entry is labelled with the application's title; the
+  # caption stays the picture window's.
+  names=$(xprop -id "$main" _NET_WM_NAME _NET_WM_ICON_NAME WM_ICON_NAME)
+  [ "$names" = '_NET_WM_NAME(UTF8_STRING) = "SORAMIKA-03"
+_NET_WM_ICON_NAME(UTF8_STRING) = "soramika-03"
+WM_ICON_NAME(STRING) = "soramika-03"' ] || fail "the picture window's names: $names"
   main_props=$(xprop -id "$main" WM_TRANSIENT_FOR _NET_WM_STATE)
   ! grep -q "SKIP_TASKBAR\|window id" <<<"$main_props" ||
     fail "the picture window is left out of the task bar or owned: $main_props"
-  finish "under openbox: the controller is a dialog of the picture window, out of the task bar, on top; the windows carry the launcher's icon"
+  finish "under openbox, arguments ignored: the controller is a dialog of the picture window, out of the task bar, on top; the windows carry the launcher's icon"
   ;;
 
 wayland)
