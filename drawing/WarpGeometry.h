@@ -91,6 +91,28 @@ struct WedgeRings {
     std::array<TPoint, 4> p{};
     p[2] = p[3] = TPoint{CX, CY};
     double r = first;
+#if SORAMIKA_PORTABLE_EXTENDED
+    // The integer form is slow: the quick double forms where they are sure
+    // of their rounding, the integer form where they are not.
+    const TExtendedDoubles speed = TExtendedDoubles::Of(Speed);
+    const TExtendedDoubles cs = TExtendedDoubles::Of(cosStart), ss = TExtendedDoubles::Of(sinStart);
+    const TExtendedDoubles ce = TExtendedDoubles::Of(cosEnd), se = TExtendedDoubles::Of(sinEnd);
+    const auto corner = [&](std::int32_t& to, std::int32_t c, const TExtendedDoubles& quick,
+                            Extended k) {
+      if (!Fits || !QuickRoundedSum(c, quick, r, to)) round(to, c + k * r);
+    };
+    do {
+      if (!QuickProductToDouble(r, speed, r)) r = static_cast<double>(r * Speed);
+      p[0] = p[3];
+      p[1] = p[2];
+      corner(p[3].X, CX, cs, cosStart);
+      corner(p[3].Y, CY, ss, sinStart);
+      corner(p[2].X, CX, ce, cosEnd);
+      corner(p[2].Y, CY, se, sinEnd);
+      sink(p, ColorIndex);
+      if (--ColorIndex < 0) ColorIndex = WarpColorCount - 1;
+    } while (r <= last);
+#else
     do {
       r = static_cast<double>(r * Speed);
       p[0] = p[3];
@@ -102,6 +124,7 @@ struct WedgeRings {
       sink(p, ColorIndex);
       if (--ColorIndex < 0) ColorIndex = WarpColorCount - 1;
     } while (r <= last);
+#endif
   }
 };
 

@@ -377,6 +377,82 @@ constexpr TPortableExtended Abs(TPortableExtended x) {
 }
 inline long double Abs(long double x) { return std::fabs(x); }
 
+// Quick forms of two of the warp's steps for the portable type, in double
+// arithmetic: each gives the exact form's result, or false where its error
+// bound leaves the rounding in doubt (the caller then takes the exact form).
+//
+// An extended value as hi + lo: hi the value rounded to double, lo the rest
+// (at most eleven bits, exact), and hi cut into two halves of 26 and 27 bits
+// whose products with a double are exact. Usable only for finite values with
+// hi of 0 or from 2^-100 to 2^100 in magnitude.
+struct TExtendedDoubles {
+  double hi = 0, lo = 0, hiHigh = 0, hiLow = 0;
+  bool usable = false;
+
+  static TExtendedDoubles Of(TPortableExtended x) {
+    TExtendedDoubles d;
+    d.hi = static_cast<double>(x);
+    const double magnitude = d.hi < 0 ? -d.hi : d.hi;
+    if (!(magnitude == 0 || (magnitude >= 0x1p-100 && magnitude <= 0x1p100))) return d;
+    d.lo = static_cast<double>(x - TPortableExtended(d.hi));
+    const double split = 134217729.0 * d.hi;  // 2^27 + 1
+    d.hiHigh = split - (split - d.hi);
+    d.hiLow = d.hi - d.hiHigh;
+    d.usable = true;
+    return d;
+  }
+};
+
+// static_cast<double>(TPortableExtended(r) * x), x given as Of(x): the
+// product rounded to 64 bits and then to 53. The exact product is taken as
+// p + e + r lo (p + e = r hi exactly, by halves) within 2^-104 of itself;
+// rounded once to double it gives the same as rounded twice unless it lies
+// within 2^-10 of the double's last place of a midpoint between doubles (the
+// 64-bit rounding moves it by at most 2^-11 of that place).
+inline bool QuickProductToDouble(double r, const TExtendedDoubles& x, double& result) {
+  const double magnitude = r < 0 ? -r : r;
+  if (!x.usable || !(magnitude >= 0x1p-800 && magnitude <= 0x1p800)) return false;
+  const double p = r * x.hi;
+  const double split = 134217729.0 * r;
+  const double high = split - (split - r), low = r - high;
+  const double e = ((high * x.hiHigh - p) + high * x.hiLow + low * x.hiHigh) + low * x.hiLow;
+  const double t = e + r * x.lo;
+  const double sum = p + t;
+  const double rest = t - (sum - p);  // exact: |p| is far above |t|
+  const auto bits = __builtin_bit_cast(std::uint64_t, sum);
+  const std::uint64_t biased = bits >> 52 & 0x7FF;
+  if (biased <= 60) return false;  // zero, or too near the subnormals
+  const double ulp = __builtin_bit_cast(double, (biased - 52) << 52);
+  // Below a power of two the midpoint lies a quarter place away, and a tie
+  // there goes to the power of two: sum either way.
+  const double distance = rest < 0 ? -rest : rest;
+  if (!(distance < ulp / 2 - ulp * 0x1p-10)) return false;
+  result = sum;
+  return true;
+}
+
+// TPortableExtended(c) + k * r rounded to the nearest integer, halves to
+// even, k given as Of(k): v, the sum in doubles, lies within 2^-51 (|k r| +
+// |v|) of the exact sum, and the two 64-bit roundings move it by less than
+// 2^-63 of that; beyond that bound from a half, v's nearest integer is the
+// exact form's. Only for sums within 2^30.
+inline bool QuickRoundedSum(std::int32_t c, const TExtendedDoubles& k, double r,
+                            std::int32_t& result) {
+  if (!k.usable) return false;
+  const double product = k.hi * r;
+  const double v = static_cast<double>(c) + (product + k.lo * r);
+  const double magnitude = v < 0 ? -v : v;
+  if (!(magnitude < 0x1p30)) return false;
+  // To the nearest integer, halves to even, in double's own rounding.
+  constexpr double kShifter = 0x1.8p52;
+  const double nearest = (v + kShifter) - kShifter;
+  const double off = v - nearest;
+  const double bound = 0x1p-50 * ((product < 0 ? -product : product) + magnitude);
+  if (!((off < 0 ? -off : off) < 0.5 - bound)) return false;
+  result = static_cast<std::int32_t>(nearest);
+  return true;
+}
+
 // The sine and cosine of x as the x87's fsincos gives them below 2^62 in
 // magnitude: x reduced by multiples of pi/2 taken with the FPU's 66-bit pi,
 // the reduced argument's sine and cosine rounded to extended; from 2^62 on,
