@@ -72,7 +72,7 @@ namespace warp_geometry {
 // One wedge's rings from the centre out.
 struct WedgeRings {
   std::int32_t CX, CY;
-  Extended sinStart, cosStart, sinEnd, cosEnd;
+  double startAngle, endAngle;  // radians
   Extended Speed;
   double first, last;  // the radius the rings start from, and the last one
 
@@ -93,13 +93,23 @@ struct WedgeRings {
     double r = first;
 #if SORAMIKA_PORTABLE_EXTENDED
     // The integer form is slow: the quick double forms where they are sure
-    // of their rounding, the integer form where they are not.
+    // of their rounding; the integer form, sines and cosines included, only
+    // where they are not.
     const TExtendedDoubles speed = TExtendedDoubles::Of(Speed);
-    const TExtendedDoubles cs = TExtendedDoubles::Of(cosStart), ss = TExtendedDoubles::Of(sinStart);
-    const TExtendedDoubles ce = TExtendedDoubles::Of(cosEnd), se = TExtendedDoubles::Of(sinEnd);
+    TExtendedDoubles ss, cs, se, ce;
+    QuickSinCos(startAngle, ss, cs);
+    QuickSinCos(endAngle, se, ce);
+    bool exact = false;
+    Extended sinStart, cosStart, sinEnd, cosEnd;
     const auto corner = [&](std::int32_t& to, std::int32_t c, const TExtendedDoubles& quick,
-                            Extended k) {
-      if (!Fits || !QuickRoundedSum(c, quick, r, to)) round(to, c + k * r);
+                            const Extended& k) {
+      if (Fits && QuickRoundedSum(c, quick, r, to)) return;
+      if (!exact) {
+        SinCos(Extended(startAngle), sinStart, cosStart);
+        SinCos(Extended(endAngle), sinEnd, cosEnd);
+        exact = true;
+      }
+      round(to, c + k * r);
     };
     do {
       if (!QuickProductToDouble(r, speed, r)) r = static_cast<double>(r * Speed);
@@ -113,6 +123,9 @@ struct WedgeRings {
       if (--ColorIndex < 0) ColorIndex = WarpColorCount - 1;
     } while (r <= last);
 #else
+    Extended sinStart, cosStart, sinEnd, cosEnd;
+    SinCos(Extended(startAngle), sinStart, cosStart);
+    SinCos(Extended(endAngle), sinEnd, cosEnd);
     do {
       r = static_cast<double>(r * Speed);
       p[0] = p[3];
@@ -140,8 +153,8 @@ inline void WalkWarpWedge(std::int32_t CX, std::int32_t CY, double StartAngle, d
   warp_geometry::WedgeRings rings;
   rings.CX = CX;
   rings.CY = CY;
-  SinCos(Extended(StartAngle), rings.sinStart, rings.cosStart);
-  SinCos(Extended(EndAngle), rings.sinEnd, rings.cosEnd);
+  rings.startAngle = StartAngle;
+  rings.endAngle = EndAngle;
   rings.Speed = Speed;
   rings.first = WarpFirstRadius * Scale;
   rings.last = WarpLastRadius * Scale;

@@ -387,6 +387,8 @@ inline long double Abs(long double x) { return std::fabs(x); }
 // hi of 0 or from 2^-100 to 2^100 in magnitude.
 struct TExtendedDoubles {
   double hi = 0, lo = 0, hiHigh = 0, hiLow = 0;
+  // How far hi + lo may lie from the value it stands for (QuickRoundedSum).
+  double error = 0;
   bool usable = false;
 
   static TExtendedDoubles Of(TPortableExtended x) {
@@ -434,8 +436,8 @@ inline bool QuickProductToDouble(double r, const TExtendedDoubles& x, double& re
 // TPortableExtended(c) + k * r rounded to the nearest integer, halves to
 // even, k given as Of(k): v, the sum in doubles, lies within 2^-51 (|k r| +
 // |v|) of the exact sum, and the two 64-bit roundings move it by less than
-// 2^-63 of that; beyond that bound from a half, v's nearest integer is the
-// exact form's. Only for sums within 2^30.
+// 2^-63 of that; k's own error adds k.error |r|. Beyond that bound from a
+// half, v's nearest integer is the exact form's. Only for sums within 2^30.
 inline bool QuickRoundedSum(std::int32_t c, const TExtendedDoubles& k, double r,
                             std::int32_t& result) {
   if (!k.usable) return false;
@@ -447,10 +449,52 @@ inline bool QuickRoundedSum(std::int32_t c, const TExtendedDoubles& k, double r,
   constexpr double kShifter = 0x1.8p52;
   const double nearest = (v + kShifter) - kShifter;
   const double off = v - nearest;
-  const double bound = 0x1p-50 * ((product < 0 ? -product : product) + magnitude);
+  const double bound =
+      0x1p-50 * ((product < 0 ? -product : product) + magnitude) + k.error * (r < 0 ? -r : r);
   if (!((off < 0 ? -off : off) < 0.5 - bound)) return false;
   result = static_cast<std::int32_t>(nearest);
   return true;
+}
+
+// The sine and cosine of the double x, |x| up to 2^10, within 2^-50 of
+// PortableSinCos's (as error says; not usable beyond): x reduced by the
+// nearest multiple of pi/2 in two parts (the FPU's pi differs from pi by
+// less than 2^-66 a quadrant), then Taylor series to the 17th and 18th
+// powers, whose rounding in doubles stays below 2^-52.
+inline void QuickSinCos(double x, TExtendedDoubles& sine, TExtendedDoubles& cosine) {
+  sine = cosine = TExtendedDoubles();
+  if (!(x >= -0x1p10 && x <= 0x1p10)) return;
+  constexpr double kTwoOverPi = 0.63661977236758134308;
+  constexpr double kHalfPi1 = 1.57079632673412561417;      // the first 33 bits
+  constexpr double kHalfPi2 = 6.07710050650619224932e-11;  // the rest
+  constexpr double kShifter = 0x1.8p52;
+  const double q = (x * kTwoOverPi + kShifter) - kShifter;
+  const double r = (x - q * kHalfPi1) - q * kHalfPi2;
+  const double z = r * r;
+  // 1/n! for the odd and the even powers.
+  const double s =
+      r + r * z *
+              (-1.0 / 6 +
+               z * (1.0 / 120 +
+                    z * (-1.0 / 5040 +
+                         z * (1.0 / 362880 +
+                              z * (-1.0 / 39916800 +
+                                   z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000 +
+                                                                z * (1.0 / 355687428096000))))))));
+  const double c =
+      1 + z * (-0.5 +
+               z * (1.0 / 24 + z * (-1.0 / 720 +
+                                    z * (1.0 / 40320 +
+                                         z * (-1.0 / 3628800 +
+                                              z * (1.0 / 479001600 +
+                                                   z * (-1.0 / 87178291200 +
+                                                        z * (1.0 / 20922789888000 +
+                                                             z * (-1.0 / 6402373705728000)))))))));
+  const auto quadrant = static_cast<std::int64_t>(q) & 3;
+  sine.hi = quadrant == 0 ? s : quadrant == 1 ? c : quadrant == 2 ? -s : -c;
+  cosine.hi = quadrant == 0 ? c : quadrant == 1 ? -s : quadrant == 2 ? -c : s;
+  sine.error = cosine.error = 0x1p-50;
+  sine.usable = cosine.usable = true;
 }
 
 // The sine and cosine of x as the x87's fsincos gives them below 2^62 in

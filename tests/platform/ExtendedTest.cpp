@@ -651,3 +651,31 @@ TEST(QuickExtendedForms, SumsAtTheirBoundaries) {
     }
   }
 }
+
+// The quick sine and cosine lie within their error of the portable form's,
+// over the angles the sweep reaches and at the ends of their range.
+TEST(QuickExtendedForms, SinesAndCosinesWithinTheirErrorOfThePortableForm) {
+  SplitMix64Engine engine(1440);
+  const auto check = [](double x) {
+    TExtendedDoubles s, c;
+    QuickSinCos(x, s, c);
+    ASSERT_TRUE(s.usable && c.usable) << x;
+    TPortableExtended sine, cosine;
+    PortableSinCos(x, sine, cosine);
+    const long double ds = std::fabs(Native(sine) - s.hi), dc = std::fabs(Native(cosine) - c.hi);
+    ASSERT_LE(ds, s.error / 2) << x;  // a margin of two within the error given
+    ASSERT_LE(dc, c.error / 2) << x;
+  };
+  for (int i = 0; i < 200'000; ++i) {
+    const double unit = static_cast<double>(engine.Next() >> 11) * 0x1p-53;  // [0, 1)
+    check((i % 2 == 0 ? 8 : 0x1p10) * (2 * unit - 1));
+  }
+  for (const double x : {0.0, 0x1p-60, 0.785398163397448, -0.785398163397448, 1.5707963267948966,
+                         3.141592653589793, 6.28318, 0x1p10, -0x1p10})
+    check(x);
+  TExtendedDoubles s, c;
+  QuickSinCos(std::nextafter(0x1p10, 1e9), s, c);
+  EXPECT_FALSE(s.usable || c.usable);
+  QuickSinCos(std::numeric_limits<double>::quiet_NaN(), s, c);
+  EXPECT_FALSE(s.usable || c.usable);
+}
