@@ -160,11 +160,28 @@ inline void WalkWarpWedge(std::int32_t CX, std::int32_t CY, double StartAngle, d
   rings.last = WarpLastRadius * Scale;
   // Every radius stays within the last radius times |Speed| (the ring past
   // it), or times Speed^2 when the sign alternates.
-  const Extended s = Abs(Speed);
-  const Extended reach = WarpLastRadius * Scale * s * std::max(Extended(1), s) +
-                         std::max(Abs(Extended(CX)), Abs(Extended(CY)));
+  const auto fits = [&] {
+    const Extended s = Abs(Speed);
+    const Extended reach = WarpLastRadius * Scale * s * std::max(Extended(1), s) +
+                           std::max(Abs(Extended(CX)), Abs(Extended(CY)));
+    return reach < Extended(0x7FFFFFFF);
+  };
+#if SORAMIKA_PORTABLE_EXTENDED
+  // The same in doubles, within 2^-50 of it (a few roundings of 2^-53 and
+  // 2^-64 each): decided by the integer form only within 2^-48 of the bound.
+  const double sd = std::fabs(static_cast<double>(Speed));
+  const double quick =
+      WarpLastRadius * Scale * sd * std::max(1.0, sd) +
+      std::max(std::fabs(static_cast<double>(CX)), std::fabs(static_cast<double>(CY)));
+  constexpr double kBound = 0x7FFFFFFF;
+  const bool inReach = quick < kBound * (1 - 0x1p-48)   ? true
+                       : quick > kBound * (1 + 0x1p-48) ? false
+                                                        : fits();
+#else
+  const bool inReach = fits();
+#endif
   ColorIndex = ((ColorIndex % WarpColorCount) + WarpColorCount) % WarpColorCount;
-  if (reach < Extended(0x7FFFFFFF)) {
+  if (inReach) {
     rings.Walk<true>(sink, ColorIndex);
   } else {
     rings.Walk<false>(sink, ColorIndex);
