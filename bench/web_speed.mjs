@@ -89,8 +89,10 @@ for (let round = 0; round < rounds; ++round) {
 }
 
 // The page's memory: its renderer process's JS heap and the module's memory
-// after one and after six 4K drawings (each result dropped as the page does).
+// after one and after six 4K drawings, each result dropped and the garbage
+// collected.
 async function memory() {
+  await client.HeapProfiler.collectGarbage();
   return evaluate(
     client,
     `({ heap: performance.memory.usedJSHeapSize, wasm: core.asm.memory.buffer.byteLength })`,

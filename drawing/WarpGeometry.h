@@ -95,7 +95,14 @@ struct WedgeRings {
     // The integer form is slow: the quick double forms where they are sure
     // of their rounding; the integer form, sines and cosines included, only
     // where they are not.
-    const TExtendedDoubles speed = TExtendedDoubles::Of(Speed);
+    // The same speed for every wedge of a picture: its doubles made once.
+    thread_local TPortableExtended lastSpeed = TPortableExtended::DefaultNaN();
+    thread_local TExtendedDoubles speed;
+    if (Speed.SignExponent() != lastSpeed.SignExponent() ||
+        Speed.Mantissa() != lastSpeed.Mantissa()) {
+      speed = TExtendedDoubles::Of(Speed);
+      lastSpeed = Speed;
+    }
     TExtendedDoubles ss, cs, se, ce;
     QuickSinCos(startAngle, ss, cs);
     QuickSinCos(endAngle, se, ce);
