@@ -203,16 +203,31 @@ inline void WalkWarpWedge(std::int32_t CX, std::int32_t CY, double StartAngle, d
 template <class Step, class Random, class Wedge, class Chosen>
 inline void WalkWarpSweep(const WarpParameters& p, Step&& step, Random&& random, Wedge&& wedge,
                           Chosen&& chosen) {
+#if SORAMIKA_PORTABLE_EXTENDED
+  const TExtendedDoubles a = TExtendedDoubles::Of(p.a), c = TExtendedDoubles::Of(p.c);
+#else
+  const int a = 0, c = 0;
+#endif
+  // The angle extra units past width past from.
+  const auto next = [](double from, const Extended& width, [[maybe_unused]] const auto& quick,
+                       std::int32_t extra) {
+#if SORAMIKA_PORTABLE_EXTENDED
+    // The integer form is slow: the quick one where it decides the rounding.
+    static const TExtendedDoubles unit = TExtendedDoubles::Of(WarpAngleUnit);
+    if (double to = 0; QuickAngleStep(from, quick, extra, unit, to)) return to;
+#endif
+    return static_cast<double>(from + (width + extra) * WarpAngleUnit);
+  };
   double theta = 0;
   do {
     step(theta);
     const std::int32_t m = random(p.b);
-    const double theta1 = static_cast<double>(theta + (p.a + m) * WarpAngleUnit);
+    const double theta1 = next(theta, p.a, a, m);
     const std::int32_t k = random(WarpColorCount);
     wedge(theta, theta1, k);
     theta = theta1;
     const std::int32_t n = random(p.d);
-    theta = static_cast<double>(theta + (p.c + n) * WarpAngleUnit);
+    theta = next(theta, p.c, c, n);
     chosen(m, k, n);
   } while (theta <= WarpFullTurn);
 }

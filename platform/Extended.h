@@ -456,6 +456,45 @@ inline bool QuickRoundedSum(std::int32_t c, const TExtendedDoubles& k, double r,
   return true;
 }
 
+// static_cast<double>(theta + (w + m) * unit) in extended, with w and unit
+// given as Of(w) and Of(unit): the sums and the product taken in doubles
+// within 2^-100 of themselves, the three 64-bit roundings moving the result
+// by at most 2^-63 of the magnitudes summed; declined within that of a
+// midpoint between doubles, as QuickProductToDouble does.
+inline bool QuickAngleStep(double theta, const TExtendedDoubles& w, std::int32_t m,
+                           const TExtendedDoubles& unit, double& result) {
+  const auto absolute = [](double x) { return x < 0 ? -x : x; };
+  if (!w.usable || !unit.usable || !(absolute(theta) <= 0x1p20) || !(absolute(w.hi) <= 0x1p40))
+    return false;
+  // w + m: s + se.
+  const double mm = static_cast<double>(m);
+  const double s = w.hi + mm;
+  const double back = s - w.hi;
+  const double se = ((w.hi - (s - back)) + (mm - back)) + w.lo;
+  // (s + se) unit: p + pe, s unit.hi exactly by halves.
+  const double p = s * unit.hi;
+  const double split = 134217729.0 * s;
+  const double high = split - (split - s), low = s - high;
+  const double pe =
+      (((high * unit.hiHigh - p) + high * unit.hiLow + low * unit.hiHigh) + low * unit.hiLow) +
+      (s * unit.lo + se * unit.hi);
+  // theta + p + pe.
+  const double t = theta + p;
+  const double tb = t - theta;
+  const double te = ((theta - (t - tb)) + (p - tb)) + pe;
+  const double sum = t + te;
+  const double rest = te - (sum - t);
+  const auto bits = __builtin_bit_cast(std::uint64_t, sum);
+  const std::uint64_t biased = bits >> 52 & 0x7FF;
+  if (biased <= 60) return false;  // zero, or too near the subnormals
+  const double ulp = __builtin_bit_cast(double, (biased - 52) << 52);
+  const double tolerance =
+      0x1p-62 * (2 * absolute(p) + absolute(sum)) + 0x1p-90 * (absolute(theta) + absolute(p));
+  if (!(absolute(rest) < ulp / 2 - tolerance)) return false;
+  result = sum;
+  return true;
+}
+
 // The sine and cosine of the double x, |x| up to 2^10, within 2^-50 of
 // PortableSinCos's (as error says; not usable beyond): x reduced by the
 // nearest multiple of pi/2 in two parts (the FPU's pi differs from pi by

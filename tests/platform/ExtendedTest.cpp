@@ -679,3 +679,54 @@ TEST(QuickExtendedForms, SinesAndCosinesWithinTheirErrorOfThePortableForm) {
   QuickSinCos(std::numeric_limits<double>::quiet_NaN(), s, c);
   EXPECT_FALSE(s.usable || c.usable);
 }
+
+// The sweep's angle steps, theta + (w + m) unit, against the FPU: widths of
+// every sign and size, angles up to a few turns, and the tie of a step that
+// lands on a midpoint between doubles declined.
+TEST(QuickExtendedForms, AngleStepsAnswerAsTheFpuOrDecline) {
+  SplitMix64Engine engine(6283);
+  const long double unit = 6.28318L / 1440;
+  const TExtendedDoubles quickUnit = TExtendedDoubles::Of(Portable(unit));
+  int answered = 0, declined = 0;
+  for (int i = 0; i < 300'000; ++i) {
+    const double unitRandom = static_cast<double>(engine.Next() >> 11) * 0x1p-53;
+    long double w = 0;
+    switch (engine.Next() % 4) {
+      case 0:
+        w = static_cast<long double>(engine.Next() % 200) - 100;
+        break;
+      case 1:
+        w = std::ldexp(static_cast<long double>(engine.Next() | 1ull << 63), -63 - 10) * 3;
+        break;
+      case 2:
+        w = Native(TPortableExtended::FromBits(0x3FFF, engine.Next() | 1ull << 63));
+        break;
+      default:
+        w = -std::ldexp(static_cast<long double>(unitRandom), static_cast<int>(engine.Next() % 30));
+        break;
+    }
+    const auto m = static_cast<std::int32_t>(engine.Next() % 7);
+    double theta = 20 * unitRandom;
+    if (engine.Next() % 8 == 0) theta = 0;
+    const volatile long double vw = w, vu = unit;
+    const double expected = static_cast<double>(theta + (vw + m) * vu);
+    double quick = 0;
+    if (QuickAngleStep(theta, TExtendedDoubles::Of(Portable(w)), m, quickUnit, quick)) {
+      ++answered;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(expected), std::bit_cast<std::uint64_t>(quick))
+          << theta << " + (" << Show(w) << " + " << m << ") unit";
+    } else {
+      ++declined;
+    }
+  }
+  EXPECT_GT(answered, 200'000);
+  EXPECT_GT(declined, 0);
+  // theta + 1 unit = exactly a midpoint: 1 + 2^-53 with a unit of 2^-53.
+  double quick = 0;
+  EXPECT_FALSE(QuickAngleStep(1, TExtendedDoubles::Of(1), 0, TExtendedDoubles::Of(0x1p-53), quick));
+  EXPECT_TRUE(QuickAngleStep(1, TExtendedDoubles::Of(1), 0, TExtendedDoubles::Of(0x1p-52), quick));
+  EXPECT_EQ(1 + 0x1p-52, quick);
+  // Out of range.
+  EXPECT_FALSE(QuickAngleStep(0x1p21, TExtendedDoubles::Of(1), 0, quickUnit, quick));
+  EXPECT_FALSE(QuickAngleStep(1, TExtendedDoubles::Of(0x1p41), 0, quickUnit, quick));
+}
