@@ -28,6 +28,16 @@ constexpr std::array<TColor, WarpColorCount> MakeWarpColors() {
 // The progress bar counts 100 steps a radian, up to the last wedge's start.
 constexpr int kProgressMax = 628;
 
+// The progress bar's position at angle theta, 100 steps a radian.
+int ProgressPosition(double theta) {
+#if SORAMIKA_PORTABLE_EXTENDED
+  // The integer form is slow: the quick one where it decides the rounding.
+  static const TExtendedDoubles hundred = TExtendedDoubles::Of(100);
+  if (std::int32_t position = 0; QuickRoundedSum(0, hundred, theta, position)) return position;
+#endif
+  return static_cast<int>(Round(Extended(theta) * 100));
+}
+
 // The bytes of a trace: a line "m k n" for each wedge, m below the first
 // random range, k below the colour count, n below the second.
 long double TraceBytes(const WarpParameters& p, const WarpWork& work) {
@@ -110,7 +120,7 @@ void Draw_Warp_Object::Draw(TStringGrid& Grid, TImage& Image) {
   WalkWarpSweep(
       p,
       [this](double theta) {
-        if (FProgressBar) FProgressBar->SetPosition(static_cast<int>(Round(Extended(theta) * 100)));
+        if (FProgressBar) FProgressBar->SetPosition(ProgressPosition(theta));
       },
       [](std::int32_t n) { return Random(n); },
       [this, &Image, &frame, s = p.s](double theta, double theta1, std::int32_t k) {

@@ -72,7 +72,7 @@ namespace warp_geometry {
 // One wedge's rings from the centre out.
 struct WedgeRings {
   std::int32_t CX, CY;
-  Extended sinStart, cosStart, sinEnd, cosEnd;
+  double startAngle, endAngle;  // radians
   Extended Speed;
   double first, last;  // the radius the rings start from, and the last one
 
@@ -91,6 +91,48 @@ struct WedgeRings {
     std::array<TPoint, 4> p{};
     p[2] = p[3] = TPoint{CX, CY};
     double r = first;
+#if SORAMIKA_PORTABLE_EXTENDED
+    // The integer form is slow: the quick double forms where they are sure
+    // of their rounding; the integer form, sines and cosines included, only
+    // where they are not.
+    // The same speed for every wedge of a picture: its doubles made once.
+    thread_local TPortableExtended lastSpeed = TPortableExtended::DefaultNaN();
+    thread_local TExtendedDoubles speed;
+    if (Speed.SignExponent() != lastSpeed.SignExponent() ||
+        Speed.Mantissa() != lastSpeed.Mantissa()) {
+      speed = TExtendedDoubles::Of(Speed);
+      lastSpeed = Speed;
+    }
+    TExtendedDoubles ss, cs, se, ce;
+    QuickSinCos(startAngle, ss, cs);
+    QuickSinCos(endAngle, se, ce);
+    bool exact = false;
+    Extended sinStart, cosStart, sinEnd, cosEnd;
+    const auto corner = [&](std::int32_t& to, std::int32_t c, const TExtendedDoubles& quick,
+                            const Extended& k) {
+      if (Fits && QuickRoundedSum(c, quick, r, to)) return;
+      if (!exact) {
+        SinCos(Extended(startAngle), sinStart, cosStart);
+        SinCos(Extended(endAngle), sinEnd, cosEnd);
+        exact = true;
+      }
+      round(to, c + k * r);
+    };
+    do {
+      if (!QuickProductToDouble(r, speed, r)) r = static_cast<double>(r * Speed);
+      p[0] = p[3];
+      p[1] = p[2];
+      corner(p[3].X, CX, cs, cosStart);
+      corner(p[3].Y, CY, ss, sinStart);
+      corner(p[2].X, CX, ce, cosEnd);
+      corner(p[2].Y, CY, se, sinEnd);
+      sink(p, ColorIndex);
+      if (--ColorIndex < 0) ColorIndex = WarpColorCount - 1;
+    } while (r <= last);
+#else
+    Extended sinStart, cosStart, sinEnd, cosEnd;
+    SinCos(Extended(startAngle), sinStart, cosStart);
+    SinCos(Extended(endAngle), sinEnd, cosEnd);
     do {
       r = static_cast<double>(r * Speed);
       p[0] = p[3];
@@ -102,6 +144,7 @@ struct WedgeRings {
       sink(p, ColorIndex);
       if (--ColorIndex < 0) ColorIndex = WarpColorCount - 1;
     } while (r <= last);
+#endif
   }
 };
 
@@ -117,18 +160,35 @@ inline void WalkWarpWedge(std::int32_t CX, std::int32_t CY, double StartAngle, d
   warp_geometry::WedgeRings rings;
   rings.CX = CX;
   rings.CY = CY;
-  SinCos(Extended(StartAngle), rings.sinStart, rings.cosStart);
-  SinCos(Extended(EndAngle), rings.sinEnd, rings.cosEnd);
+  rings.startAngle = StartAngle;
+  rings.endAngle = EndAngle;
   rings.Speed = Speed;
   rings.first = WarpFirstRadius * Scale;
   rings.last = WarpLastRadius * Scale;
   // Every radius stays within the last radius times |Speed| (the ring past
   // it), or times Speed^2 when the sign alternates.
-  const Extended s = Abs(Speed);
-  const Extended reach = WarpLastRadius * Scale * s * std::max(Extended(1), s) +
-                         std::max(Abs(Extended(CX)), Abs(Extended(CY)));
+  const auto fits = [&] {
+    const Extended s = Abs(Speed);
+    const Extended reach = WarpLastRadius * Scale * s * std::max(Extended(1), s) +
+                           std::max(Abs(Extended(CX)), Abs(Extended(CY)));
+    return reach < Extended(0x7FFFFFFF);
+  };
+#if SORAMIKA_PORTABLE_EXTENDED
+  // The same in doubles, within 2^-50 of it (a few roundings of 2^-53 and
+  // 2^-64 each): decided by the integer form only within 2^-48 of the bound.
+  const double sd = std::fabs(static_cast<double>(Speed));
+  const double quick =
+      WarpLastRadius * Scale * sd * std::max(1.0, sd) +
+      std::max(std::fabs(static_cast<double>(CX)), std::fabs(static_cast<double>(CY)));
+  constexpr double kBound = 0x7FFFFFFF;
+  const bool inReach = quick < kBound * (1 - 0x1p-48)   ? true
+                       : quick > kBound * (1 + 0x1p-48) ? false
+                                                        : fits();
+#else
+  const bool inReach = fits();
+#endif
   ColorIndex = ((ColorIndex % WarpColorCount) + WarpColorCount) % WarpColorCount;
-  if (reach < Extended(0x7FFFFFFF)) {
+  if (inReach) {
     rings.Walk<true>(sink, ColorIndex);
   } else {
     rings.Walk<false>(sink, ColorIndex);
@@ -143,16 +203,31 @@ inline void WalkWarpWedge(std::int32_t CX, std::int32_t CY, double StartAngle, d
 template <class Step, class Random, class Wedge, class Chosen>
 inline void WalkWarpSweep(const WarpParameters& p, Step&& step, Random&& random, Wedge&& wedge,
                           Chosen&& chosen) {
+#if SORAMIKA_PORTABLE_EXTENDED
+  const TExtendedDoubles a = TExtendedDoubles::Of(p.a), c = TExtendedDoubles::Of(p.c);
+#else
+  const int a = 0, c = 0;
+#endif
+  // The angle extra units past width past from.
+  const auto next = [](double from, const Extended& width, [[maybe_unused]] const auto& quick,
+                       std::int32_t extra) {
+#if SORAMIKA_PORTABLE_EXTENDED
+    // The integer form is slow: the quick one where it decides the rounding.
+    static const TExtendedDoubles unit = TExtendedDoubles::Of(WarpAngleUnit);
+    if (double to = 0; QuickAngleStep(from, quick, extra, unit, to)) return to;
+#endif
+    return static_cast<double>(from + (width + extra) * WarpAngleUnit);
+  };
   double theta = 0;
   do {
     step(theta);
     const std::int32_t m = random(p.b);
-    const double theta1 = static_cast<double>(theta + (p.a + m) * WarpAngleUnit);
+    const double theta1 = next(theta, p.a, a, m);
     const std::int32_t k = random(WarpColorCount);
     wedge(theta, theta1, k);
     theta = theta1;
     const std::int32_t n = random(p.d);
-    theta = static_cast<double>(theta + (p.c + n) * WarpAngleUnit);
+    theta = next(theta, p.c, c, n);
     chosen(m, k, n);
   } while (theta <= WarpFullTurn);
 }

@@ -11,7 +11,14 @@
 namespace {
 
 // From this size the pixels are mapped by themselves, aligned to a huge page.
+// WebAssembly has neither huge pages nor the partial unmapping that trims a
+// mapping's ends (emscripten's mmap never gave such a mapping back, so each
+// large picture stayed in the module's memory): there every size is new[]'s.
+#if defined(__EMSCRIPTEN__)
+constexpr std::size_t kMappedBytes = SIZE_MAX;
+#else
 constexpr std::size_t kMappedBytes = std::size_t{4} << 20;
+#endif
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::size_t Count(int width, int height) {

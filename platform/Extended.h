@@ -377,6 +377,165 @@ constexpr TPortableExtended Abs(TPortableExtended x) {
 }
 inline long double Abs(long double x) { return std::fabs(x); }
 
+// Quick forms of two of the warp's steps for the portable type, in double
+// arithmetic: each gives the exact form's result, or false where its error
+// bound leaves the rounding in doubt (the caller then takes the exact form).
+//
+// An extended value as hi + lo: hi the value rounded to double, lo the rest
+// (at most eleven bits, exact), and hi cut into two halves of 26 and 27 bits
+// whose products with a double are exact. Usable only for finite values with
+// hi of 0 or from 2^-100 to 2^100 in magnitude.
+struct TExtendedDoubles {
+  double hi = 0, lo = 0, hiHigh = 0, hiLow = 0;
+  // How far hi + lo may lie from the value it stands for (QuickRoundedSum).
+  double error = 0;
+  bool usable = false;
+
+  static TExtendedDoubles Of(TPortableExtended x) {
+    TExtendedDoubles d;
+    d.hi = static_cast<double>(x);
+    const double magnitude = d.hi < 0 ? -d.hi : d.hi;
+    if (!(magnitude == 0 || (magnitude >= 0x1p-100 && magnitude <= 0x1p100))) return d;
+    d.lo = static_cast<double>(x - TPortableExtended(d.hi));
+    const double split = 134217729.0 * d.hi;  // 2^27 + 1
+    d.hiHigh = split - (split - d.hi);
+    d.hiLow = d.hi - d.hiHigh;
+    d.usable = true;
+    return d;
+  }
+};
+
+// static_cast<double>(TPortableExtended(r) * x), x given as Of(x): the
+// product rounded to 64 bits and then to 53. The exact product is taken as
+// p + e + r lo (p + e = r hi exactly, by halves) within 2^-104 of itself;
+// rounded once to double it gives the same as rounded twice unless it lies
+// within 2^-10 of the double's last place of a midpoint between doubles (the
+// 64-bit rounding moves it by at most 2^-11 of that place).
+inline bool QuickProductToDouble(double r, const TExtendedDoubles& x, double& result) {
+  const double magnitude = r < 0 ? -r : r;
+  if (!x.usable || !(magnitude >= 0x1p-800 && magnitude <= 0x1p800)) return false;
+  const double p = r * x.hi;
+  const double split = 134217729.0 * r;
+  const double high = split - (split - r), low = r - high;
+  const double e = ((high * x.hiHigh - p) + high * x.hiLow + low * x.hiHigh) + low * x.hiLow;
+  const double t = e + r * x.lo;
+  const double sum = p + t;
+  const double rest = t - (sum - p);  // exact: |p| is far above |t|
+  const auto bits = __builtin_bit_cast(std::uint64_t, sum);
+  const std::uint64_t biased = bits >> 52 & 0x7FF;
+  if (biased <= 60) return false;  // zero, or too near the subnormals
+  const double ulp = __builtin_bit_cast(double, (biased - 52) << 52);
+  // Below a power of two the midpoint lies a quarter place away, and a tie
+  // there goes to the power of two: sum either way.
+  const double distance = rest < 0 ? -rest : rest;
+  if (!(distance < ulp / 2 - ulp * 0x1p-10)) return false;
+  result = sum;
+  return true;
+}
+
+// TPortableExtended(c) + k * r rounded to the nearest integer, halves to
+// even, k given as Of(k): v, the sum in doubles, lies within 2^-51 (|k r| +
+// |v|) of the exact sum, and the two 64-bit roundings move it by less than
+// 2^-63 of that; k's own error adds k.error |r|. Beyond that bound from a
+// half, v's nearest integer is the exact form's. Only for sums within 2^30.
+inline bool QuickRoundedSum(std::int32_t c, const TExtendedDoubles& k, double r,
+                            std::int32_t& result) {
+  if (!k.usable) return false;
+  const double product = k.hi * r;
+  const double v = static_cast<double>(c) + (product + k.lo * r);
+  const double magnitude = v < 0 ? -v : v;
+  if (!(magnitude < 0x1p30)) return false;
+  // To the nearest integer, halves to even, in double's own rounding.
+  constexpr double kShifter = 0x1.8p52;
+  const double nearest = (v + kShifter) - kShifter;
+  const double off = v - nearest;
+  const double bound =
+      0x1p-50 * ((product < 0 ? -product : product) + magnitude) + k.error * (r < 0 ? -r : r);
+  if (!((off < 0 ? -off : off) < 0.5 - bound)) return false;
+  result = static_cast<std::int32_t>(nearest);
+  return true;
+}
+
+// static_cast<double>(theta + (w + m) * unit) in extended, with w and unit
+// given as Of(w) and Of(unit): the sums and the product taken in doubles
+// within 2^-100 of themselves, the three 64-bit roundings moving the result
+// by at most 2^-63 of the magnitudes summed; declined within that of a
+// midpoint between doubles, as QuickProductToDouble does.
+inline bool QuickAngleStep(double theta, const TExtendedDoubles& w, std::int32_t m,
+                           const TExtendedDoubles& unit, double& result) {
+  const auto absolute = [](double x) { return x < 0 ? -x : x; };
+  if (!w.usable || !unit.usable || !(absolute(theta) <= 0x1p20) || !(absolute(w.hi) <= 0x1p40))
+    return false;
+  // w + m: s + se.
+  const double mm = static_cast<double>(m);
+  const double s = w.hi + mm;
+  const double back = s - w.hi;
+  const double se = ((w.hi - (s - back)) + (mm - back)) + w.lo;
+  // (s + se) unit: p + pe, s unit.hi exactly by halves.
+  const double p = s * unit.hi;
+  const double split = 134217729.0 * s;
+  const double high = split - (split - s), low = s - high;
+  const double pe =
+      (((high * unit.hiHigh - p) + high * unit.hiLow + low * unit.hiHigh) + low * unit.hiLow) +
+      (s * unit.lo + se * unit.hi);
+  // theta + p + pe.
+  const double t = theta + p;
+  const double tb = t - theta;
+  const double te = ((theta - (t - tb)) + (p - tb)) + pe;
+  const double sum = t + te;
+  const double rest = te - (sum - t);
+  const auto bits = __builtin_bit_cast(std::uint64_t, sum);
+  const std::uint64_t biased = bits >> 52 & 0x7FF;
+  if (biased <= 60) return false;  // zero, or too near the subnormals
+  const double ulp = __builtin_bit_cast(double, (biased - 52) << 52);
+  const double tolerance =
+      0x1p-62 * (2 * absolute(p) + absolute(sum)) + 0x1p-90 * (absolute(theta) + absolute(p));
+  if (!(absolute(rest) < ulp / 2 - tolerance)) return false;
+  result = sum;
+  return true;
+}
+
+// The sine and cosine of the double x, |x| up to 2^10, within 2^-50 of
+// PortableSinCos's (as error says; not usable beyond): x reduced by the
+// nearest multiple of pi/2 in two parts (the FPU's pi differs from pi by
+// less than 2^-66 a quadrant), then Taylor series to the 17th and 18th
+// powers, whose rounding in doubles stays below 2^-52.
+inline void QuickSinCos(double x, TExtendedDoubles& sine, TExtendedDoubles& cosine) {
+  sine = cosine = TExtendedDoubles();
+  if (!(x >= -0x1p10 && x <= 0x1p10)) return;
+  constexpr double kTwoOverPi = 0.63661977236758134308;
+  constexpr double kHalfPi1 = 1.57079632673412561417;      // the first 33 bits
+  constexpr double kHalfPi2 = 6.07710050650619224932e-11;  // the rest
+  constexpr double kShifter = 0x1.8p52;
+  const double q = (x * kTwoOverPi + kShifter) - kShifter;
+  const double r = (x - q * kHalfPi1) - q * kHalfPi2;
+  const double z = r * r;
+  // 1/n! for the odd and the even powers.
+  const double s =
+      r + r * z *
+              (-1.0 / 6 +
+               z * (1.0 / 120 +
+                    z * (-1.0 / 5040 +
+                         z * (1.0 / 362880 +
+                              z * (-1.0 / 39916800 +
+                                   z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000 +
+                                                                z * (1.0 / 355687428096000))))))));
+  const double c =
+      1 + z * (-0.5 +
+               z * (1.0 / 24 + z * (-1.0 / 720 +
+                                    z * (1.0 / 40320 +
+                                         z * (-1.0 / 3628800 +
+                                              z * (1.0 / 479001600 +
+                                                   z * (-1.0 / 87178291200 +
+                                                        z * (1.0 / 20922789888000 +
+                                                             z * (-1.0 / 6402373705728000)))))))));
+  const auto quadrant = static_cast<std::int64_t>(q) & 3;
+  sine.hi = quadrant == 0 ? s : quadrant == 1 ? c : quadrant == 2 ? -s : -c;
+  cosine.hi = quadrant == 0 ? c : quadrant == 1 ? -s : quadrant == 2 ? -c : s;
+  sine.error = cosine.error = 0x1p-50;
+  sine.usable = cosine.usable = true;
+}
+
 // The sine and cosine of x as the x87's fsincos gives them below 2^62 in
 // magnitude: x reduced by multiples of pi/2 taken with the FPU's 66-bit pi,
 // the reduced argument's sine and cosine rounded to extended; from 2^62 on,

@@ -125,9 +125,10 @@ val Estimate(int kindIndex, val texts, int width, int height) {
 // does; progress(position, max) hears the progress bar. Gives {ok: true,
 // indices} (a pixel's index into the type's palette, row by row from the
 // top) or {ok: false, message} with the message the error box shows; a
-// failed drawing leaves the last picture. It radiates from (centreX,
-// centreY) in pixels of the picture as soramika-render --centre does, or from
-// the middle for a negative centreX.
+// drawing its values' check refuses leaves the last picture (one that runs
+// out of memory leaves none). It radiates from (centreX, centreY) in pixels
+// of the picture as soramika-render --centre does, or from the middle for a
+// negative centreX.
 val DrawAt(int kindIndex, val texts, const std::string& seedText, int width, int height,
            val progress, int centreX, int centreY) {
   try {
@@ -151,6 +152,11 @@ val DrawAt(int kindIndex, val texts, const std::string& seedText, int width, int
     };
     drawing->SetProgressBar(&bar);
 
+    // The values' check first, which refuses what the drawing would: then
+    // the last picture is given up before the new one is made, so that the
+    // module holds one picture, not two (its memory never shrinks).
+    kind.Estimate(grid, width, height);
+    g_picture.reset();
     auto image = std::make_unique<TImage>(width, height);
     {
       const TScopedSeedSource source([seed] { return seed; });

@@ -151,6 +151,46 @@ TEST(PortableExtended, EdgeCasesOfAddSubtractAndMultiplyMatchTheFpu) {
   }
 }
 
+// A sum whose smaller operand is shifted 63 to 66 places below the larger:
+// b's mantissa falls past the 62 spare bits, so its last bits decide the
+// rounding through the sticky bit alone. Every single bit of b below its
+// integer bit, at every shift, against the FPU; then ties either way.
+TEST(PortableExtended, AlignmentsPastTheSpareBitsRoundAsTheFpu) {
+  const long double one = 1.0L;
+  for (const int shift : {62, 63, 64, 65, 66}) {
+    for (int bit = 0; bit < 63; ++bit) {
+      for (const long double a : {one, one + std::ldexp(1.0L, -63), 2 - std::ldexp(1.0L, -63)}) {
+        // b = (1 + 2^(bit - 63)) x 2^-shift against a's exponent.
+        const TPortableExtended pb = TPortableExtended::FromBits(
+            static_cast<std::uint16_t>(Portable(a).SignExponent() - shift),
+            extended_detail::kIntegerBit | std::uint64_t{1} << bit);
+        const volatile long double va = a, vb = Native(pb);
+        const TPortableExtended pa = Portable(a);
+        EXPECT_PRED2(SameBits, va + vb, pa + pb) << Show(a) << " + " << Show(pb);
+        EXPECT_PRED2(SameBits, va - vb, pa - pb) << Show(a) << " - " << Show(pb);
+        EXPECT_PRED2(SameBits, -va - vb, -pa - pb) << Show(a) << " neg";
+      }
+    }
+  }
+  struct Case {
+    long double a, b, sum;
+  };
+  const long double ulp = std::ldexp(1.0L, -63);
+  const Case ties[] = {
+      {one, std::ldexp(one + std::ldexp(1.0L, -62), -64), one + ulp},   // above the tie
+      {one, std::ldexp(1.0L, -64), one},                                // the tie, to even
+      {one + ulp, std::ldexp(1.0L, -64), one + 2 * ulp},                // the tie, up to even
+      {one, std::ldexp(one + ulp, -64), one + ulp},                     // the last bit sticky
+      {one, std::ldexp(one + ulp, -65), one},                           // below the tie
+      {one, -std::ldexp(one + ulp, -65), one - std::ldexp(1.0L, -64)},  // a borrow: below 1
+  };
+  for (const Case& c : ties) {
+    EXPECT_PRED2(SameBits, c.sum, Portable(c.a) + Portable(c.b)) << Show(c.a) << " + " << Show(c.b);
+    const volatile long double va = c.a, vb = c.b;
+    EXPECT_EQ(c.sum, va + vb) << Show(c.a) << " + " << Show(c.b);
+  }
+}
+
 TEST(PortableExtended, RandomOperandsMatchTheFpuBitForBit) {
   TOperands operands(20261217);
   int failures = 0;
@@ -468,3 +508,225 @@ TEST(PortableDecimal, RandomDigitStringsRoundAsTheLibrary) {
 }
 
 }  // namespace
+
+// The quick double forms: whenever they answer, the FPU's result; near a
+// rounding's boundary they decline. Products near the midpoints between
+// doubles, where rounding to 64 bits first can move a product onto one.
+TEST(QuickExtendedForms, ProductsNearMidpointsBetweenDoublesAnswerAsTheFpuOrDecline) {
+  SplitMix64Engine engine(28);
+  int answered = 0, declined = 0;
+  for (int i = 0; i < 200'000; ++i) {
+    // r = R x 2^-52 in [1, 2); x = 1 + j x 2^-63 puts r x within a few 64-bit
+    // places of the midpoint r + 2^-53.
+    const std::uint64_t R = engine.Next() >> 11 | std::uint64_t{1} << 52;
+    const std::int64_t delta = static_cast<std::int64_t>(engine.Next() % 5) - 2;
+    const std::uint64_t j =
+        ((std::uint64_t{1} << 62) + R / 2) / R + static_cast<std::uint64_t>(delta);
+    const int scale = static_cast<int>(engine.Next() % 41) - 20;
+    const bool negative = (engine.Next() & 1) != 0;
+    const double r = std::ldexp(static_cast<double>(R), -52 + scale) * (negative ? -1 : 1);
+    const TPortableExtended x =
+        TPortableExtended::FromBits(0x3FFF, extended_detail::kIntegerBit | j);
+    const volatile long double nativeX = Native(x);
+    const double expected = static_cast<double>(static_cast<long double>(r) * nativeX);
+    double quick = 0;
+    if (QuickProductToDouble(r, TExtendedDoubles::Of(x), quick)) {
+      ++answered;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(expected), std::bit_cast<std::uint64_t>(quick))
+          << r << " x " << Show(x);
+    } else {
+      ++declined;
+    }
+  }
+  EXPECT_GT(answered, 0);
+  EXPECT_GT(declined, 0);
+}
+
+TEST(QuickExtendedForms, ProductsAtTheirBoundaries) {
+  const double odd = 0x1p52 + 1;  // odd x 1.5 is a midpoint between doubles
+  const TPortableExtended oneAndHalf = 1.5;
+  struct Case {
+    double r;
+    TPortableExtended x;
+    bool answered;
+  };
+  const Case cases[] = {
+      {odd, oneAndHalf, false},
+      {odd, oneAndHalf + TPortableExtended(0x1p-63), false},  // 2^-11 of a place off: too near
+      {odd, oneAndHalf - TPortableExtended(0x1p-63), false},
+      {odd, oneAndHalf + TPortableExtended(0x1p-61), true},  // 2^-9 of a place off: answered
+      {odd, oneAndHalf - TPortableExtended(0x1p-61), true},
+      {odd, oneAndHalf + TPortableExtended(0x1p-55), true},
+      {-odd, oneAndHalf - TPortableExtended(0x1p-55), true},
+      {3, 2, true},
+      {-3, 1.1, true},
+      // Under 1: the midpoint below it, and a 64-bit place or two either side
+      // of it (a tie there goes to 1, so above it 1 is answered).
+      {1, TPortableExtended::FromBits(0x3FFE, ~std::uint64_t{0}), true},
+      {1, TPortableExtended::FromBits(0x3FFE, ~std::uint64_t{0} << 10), true},
+      {1, TPortableExtended::FromBits(0x3FFE, (~std::uint64_t{0} << 10) + 1), true},
+      {1, TPortableExtended::FromBits(0x3FFE, (~std::uint64_t{0} << 10) - 1), false},
+      {1, TPortableExtended::FromBits(0x3FFE, (~std::uint64_t{0} << 10) - 8), true},
+      // The forms' range.
+      {0x1p800, 1.1, true},
+      {0x1p801, 1.1, false},
+      {0x1p-800, 1.1, true},
+      {0x1p-801, 1.1, false},
+      {0, 1.1, false},
+      {3, TPortableExtended(0x1p100), true},
+      {3, TPortableExtended(0x1p101), false},
+      {3, TPortableExtended::Infinity(), false},
+      {3, TPortableExtended::DefaultNaN(), false},
+  };
+  for (const Case& c : cases) {
+    double quick = 0;
+    const bool answered = QuickProductToDouble(c.r, TExtendedDoubles::Of(c.x), quick);
+    EXPECT_EQ(c.answered, answered) << c.r << " x " << Show(c.x);
+    const volatile long double x = Native(c.x);
+    const double expected = static_cast<double>(static_cast<long double>(c.r) * x);
+    if (answered) {
+      EXPECT_EQ(expected, quick) << c.r << " x " << Show(c.x);
+    }
+  }
+}
+
+// Sums c + k r near halves, rounded to integers.
+TEST(QuickExtendedForms, SumsNearHalvesRoundAsTheFpuOrDecline) {
+  SplitMix64Engine engine(2828);
+  int answered = 0, declined = 0;
+  long double s = 0, c = 0;
+  for (int i = 0; i < 200'000; ++i) {
+    const long double angle = static_cast<long double>(engine.Next() % 1440) * (6.28318L / 1440);
+    Fsincos(angle, s, c);
+    const long double k = (engine.Next() & 1) != 0 ? s : c;
+    const auto centre = static_cast<std::int32_t>(engine.Next() % 8000) - 4000;
+    // r puts the sum within about an ulp of double of a half.
+    const double half = static_cast<double>(engine.Next() % 8000) - 4000 + 0.5;
+    double r = static_cast<double>((half - centre) / k);
+    r = std::nextafter(r, (engine.Next() & 1) != 0 ? 1e9 : -1e9);
+    if (engine.Next() % 4 == 0) r = std::ldexp(std::round(std::ldexp(r, 40)), -40);
+    const volatile long double vr = r;
+    const std::int32_t expected = Fistp(centre + k * vr);
+    std::int32_t quick = 0;
+    if (QuickRoundedSum(centre, TExtendedDoubles::Of(Portable(k)), r, quick)) {
+      ++answered;
+      ASSERT_EQ(expected, quick) << centre << " + " << Show(k) << " x " << r;
+    } else {
+      ++declined;
+    }
+  }
+  EXPECT_GT(answered, 0);
+  EXPECT_GT(declined, 0);
+}
+
+TEST(QuickExtendedForms, SumsAtTheirBoundaries) {
+  struct Case {
+    std::int32_t c;
+    TPortableExtended k;
+    double r;
+    bool answered;
+  };
+  const TPortableExtended belowOne = TPortableExtended::FromBits(0x3FFE, ~std::uint64_t{0});
+  const Case cases[] = {
+      {0, 1, 2.5, false},  // ties
+      {320, -1, 2.5, false},
+      {0, belowOne, 2.5, false},  // 2^-63 below a tie: the exact form's case
+      {0, 1, 2.5 - 0x1p-40, true},
+      {0, 1, 2.5 + 0x1p-40, true},
+      {-7, -1, 2.5 + 0x1p-40, true},
+      {0, 1, 2.5 - 0x1p-50, false},  // within the bound
+      {7, 0, 1e9, true},
+      {0, 1, 0x1p30 - 1, true},  // the largest sum taken
+      {0, 1, 0x1p30, false},
+      {0, -1, 0x1p30, false},
+      {0, TPortableExtended::DefaultNaN(), 1, false},
+  };
+  for (const Case& c : cases) {
+    std::int32_t quick = 0;
+    const bool answered = QuickRoundedSum(c.c, TExtendedDoubles::Of(c.k), c.r, quick);
+    EXPECT_EQ(c.answered, answered) << c.c << " + " << Show(c.k) << " x " << c.r;
+    const volatile long double k = Native(c.k), r = c.r;
+    if (answered) {
+      EXPECT_EQ(Fistp(c.c + k * r), quick) << c.c << " + " << Show(c.k) << " x " << c.r;
+    }
+  }
+}
+
+// The quick sine and cosine lie within their error of the portable form's,
+// over the angles the sweep reaches and at the ends of their range.
+TEST(QuickExtendedForms, SinesAndCosinesWithinTheirErrorOfThePortableForm) {
+  SplitMix64Engine engine(1440);
+  const auto check = [](double x) {
+    TExtendedDoubles s, c;
+    QuickSinCos(x, s, c);
+    ASSERT_TRUE(s.usable && c.usable) << x;
+    TPortableExtended sine, cosine;
+    PortableSinCos(x, sine, cosine);
+    const long double ds = std::fabs(Native(sine) - s.hi), dc = std::fabs(Native(cosine) - c.hi);
+    ASSERT_LE(ds, s.error / 2) << x;  // a margin of two within the error given
+    ASSERT_LE(dc, c.error / 2) << x;
+  };
+  for (int i = 0; i < 200'000; ++i) {
+    const double unit = static_cast<double>(engine.Next() >> 11) * 0x1p-53;  // [0, 1)
+    check((i % 2 == 0 ? 8 : 0x1p10) * (2 * unit - 1));
+  }
+  for (const double x : {0.0, 0x1p-60, 0.785398163397448, -0.785398163397448, 1.5707963267948966,
+                         3.141592653589793, 6.28318, 0x1p10, -0x1p10})
+    check(x);
+  TExtendedDoubles s, c;
+  QuickSinCos(std::nextafter(0x1p10, 1e9), s, c);
+  EXPECT_FALSE(s.usable || c.usable);
+  QuickSinCos(std::numeric_limits<double>::quiet_NaN(), s, c);
+  EXPECT_FALSE(s.usable || c.usable);
+}
+
+// The sweep's angle steps, theta + (w + m) unit, against the FPU: widths of
+// every sign and size, angles up to a few turns, and the tie of a step that
+// lands on a midpoint between doubles declined.
+TEST(QuickExtendedForms, AngleStepsAnswerAsTheFpuOrDecline) {
+  SplitMix64Engine engine(6283);
+  const long double unit = 6.28318L / 1440;
+  const TExtendedDoubles quickUnit = TExtendedDoubles::Of(Portable(unit));
+  int answered = 0, declined = 0;
+  for (int i = 0; i < 300'000; ++i) {
+    const double unitRandom = static_cast<double>(engine.Next() >> 11) * 0x1p-53;
+    long double w = 0;
+    switch (engine.Next() % 4) {
+      case 0:
+        w = static_cast<long double>(engine.Next() % 200) - 100;
+        break;
+      case 1:
+        w = std::ldexp(static_cast<long double>(engine.Next() | 1ull << 63), -63 - 10) * 3;
+        break;
+      case 2:
+        w = Native(TPortableExtended::FromBits(0x3FFF, engine.Next() | 1ull << 63));
+        break;
+      default:
+        w = -std::ldexp(static_cast<long double>(unitRandom), static_cast<int>(engine.Next() % 30));
+        break;
+    }
+    const auto m = static_cast<std::int32_t>(engine.Next() % 7);
+    double theta = 20 * unitRandom;
+    if (engine.Next() % 8 == 0) theta = 0;
+    const volatile long double vw = w, vu = unit;
+    const double expected = static_cast<double>(theta + (vw + m) * vu);
+    double quick = 0;
+    if (QuickAngleStep(theta, TExtendedDoubles::Of(Portable(w)), m, quickUnit, quick)) {
+      ++answered;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(expected), std::bit_cast<std::uint64_t>(quick))
+          << theta << " + (" << Show(w) << " + " << m << ") unit";
+    } else {
+      ++declined;
+    }
+  }
+  EXPECT_GT(answered, 200'000);
+  EXPECT_GT(declined, 0);
+  // theta + 1 unit = exactly a midpoint: 1 + 2^-53 with a unit of 2^-53.
+  double quick = 0;
+  EXPECT_FALSE(QuickAngleStep(1, TExtendedDoubles::Of(1), 0, TExtendedDoubles::Of(0x1p-53), quick));
+  EXPECT_TRUE(QuickAngleStep(1, TExtendedDoubles::Of(1), 0, TExtendedDoubles::Of(0x1p-52), quick));
+  EXPECT_EQ(1 + 0x1p-52, quick);
+  // Out of range.
+  EXPECT_FALSE(QuickAngleStep(0x1p21, TExtendedDoubles::Of(1), 0, quickUnit, quick));
+  EXPECT_FALSE(QuickAngleStep(1, TExtendedDoubles::Of(0x1p41), 0, quickUnit, quick));
+}
