@@ -16,6 +16,7 @@
 
 #include "app/render/BatchOrder.h"
 #include "app/render/GifEncoder.h"
+#include "app/render/InputFile.h"
 #include "app/render/OutputBudget.h"
 #include "app/render/PhotoReader.h"
 #include "app/render/PictureRecord.h"
@@ -494,6 +495,8 @@ int RenderAll(TRenderer& renderer, const RenderOptions& options,
     message = e.Message() + ".";
     status = 128 + e.Signal();
   } catch (const Exception& e) {
+    // The reader of a pipe left: nothing to report, as for any Unix tool.
+    if (SaveFailureReason(e) == EPIPE) return kReaderLeftStatus;
     message = Reported(e);
   } catch (const std::bad_alloc&) {
     message = std::string("メモリが足りません (") + std::strerror(ENOMEM) + ").";
@@ -508,11 +511,11 @@ int RenderAll(TRenderer& renderer, const RenderOptions& options,
 // record shown on out).
 std::optional<int> TakeRecord(RenderOptions& options, std::vector<std::string>& names,
                               std::ostream& out, std::ostream& err) {
-  const std::string& from = *options.from;
+  const std::string from = InputName(*options.from);
   TPictureRecord record;
   try {
     std::string problem;
-    const std::optional<TPictureRecord> read = ParseRecord(ReadRecordText(from), problem);
+    const std::optional<TPictureRecord> read = ParseRecord(ReadRecordText(*options.from), problem);
     if (!read) throw Exception(from + ": its record of the options is damaged (" + problem + ").");
     record = *read;
     // A record must name a type this program draws, with its texts.
