@@ -43,9 +43,7 @@ std::string ReadToEnd(int fd, std::uint64_t limit, std::string& bytes) {
 
 }  // namespace
 
-std::string InputName(const std::string& name) {
-  return name == "-" ? "standard input" : name;
-}
+std::string InputName(const std::string& name) { return name == "-" ? "standard input" : name; }
 
 TInputFile ReadInputFile(const std::string& name, std::uint64_t limit, int standardInput) {
   TInputFile input{InputName(name), {}, {}};

@@ -588,6 +588,9 @@ std::optional<int> TakeRecord(RenderOptions& options, std::vector<std::string>& 
 
 int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream& err,
               bool showProgress, int pictureOutput) {
+  // A script's numbers read the same on every machine: "." is a decimal
+  // separator whatever the locale's own is.
+  SetPointIsSeparatorToo(true);
   RenderOptions options;
   options.standardOutput = pictureOutput;
   std::vector<std::string> names;

@@ -239,7 +239,7 @@ TEST(RenderOptions, BoundsAndForms) {
 
 // Where the separator is another, a negative number written with it is a
 // value text too ("٫" is two bytes, neither a digit), and so are those with
-// a '.' or a ',', which the conversion refuses then.
+// a '.' or a ',', whichever the conversion then takes.
 TEST(RenderOptions, NegativeNumbersAreValueTextsWithEverySeparator) {
   for (const std::string separator : {",", "٫"}) {
     SCOPED_TRACE("separator: " + separator);

@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "app/render/InputFile.h"
+#include "tests/app/ProgramShell.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -23,20 +23,8 @@ class StandardInputTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return folder_.Path(name); }
   std::string Read(const std::string& name) const { return TempFolder::Read(Path(name)); }
 
-  // Runs command under bash in the folder, $R standing for the renderer;
-  // returns its exit status, with its standard output in out and its
-  // standard error in the file "stderr".
-  int Shell(std::string command, std::string& out) {
-    for (std::size_t at; (at = command.find("$R")) != std::string::npos;)
-      command.replace(at, 2, SORAMIKA_RENDER);
-    const std::string line = "cd '" + folder_.Path("") + "' && " + command + " 2>stderr";
-    std::FILE* pipe = ::popen(("bash -c \"" + line + "\"").c_str(), "r");
-    if (!pipe) return -1;
-    out.clear();
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int Shell(const std::string& command, std::string& out) {
+    return RunInShell(folder_.Path(""), command, out);
   }
 
   static bool ProgramReachable() { return ::access(SORAMIKA_RENDER, X_OK) == 0; }
@@ -50,7 +38,8 @@ class StandardInputTest : public ::testing::Test {
 TEST_F(StandardInputTest, OverAndFromReadAPipe) {
   if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
   std::string out;
-  ASSERT_EQ(Shell("$R --seed 3 --size 64x40 -o photo.png --palette fire", out), 0) << Read("stderr");
+  ASSERT_EQ(Shell("$R --seed 3 --size 64x40 -o photo.png --palette fire", out), 0)
+      << Read("stderr");
   ASSERT_EQ(Shell("$R --seed 4 --over photo.png -o named.png", out), 0) << Read("stderr");
   ASSERT_EQ(Shell("cat photo.png | $R --seed 4 --over - -o piped.png", out), 0) << Read("stderr");
   EXPECT_EQ(Read("stderr"), "");
@@ -107,8 +96,8 @@ TEST_F(StandardInputTest, TheBoundHoldsForAPipeAndAFile) {
     ASSERT_EQ(::pipe(ends), 0);
     std::thread writer([&] {
       std::size_t at = 0;
-      for (ssize_t put; at < bytes.size() &&
-                        (put = ::write(ends[1], bytes.data() + at, bytes.size() - at)) > 0;)
+      for (ssize_t put;
+           at < bytes.size() && (put = ::write(ends[1], bytes.data() + at, bytes.size() - at)) > 0;)
         at += static_cast<std::size_t>(put);
       ::close(ends[1]);
     });
