@@ -15,8 +15,7 @@
 TEST(LocaleNumbers, PointAndTheLocalesOwnSeparator) {
   if (::access(SORAMIKA_RENDER, X_OK) != 0) GTEST_SKIP() << "the renderer cannot be run";
   const TempFolder folder("soramika-locale-numbers");
-  const std::string locales[] = {"C", "en_US.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8",
-                                 "ja_JP.UTF-8"};
+  const std::string locales[] = {"C", "en_US.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "ja_JP.UTF-8"};
   // Where the separator is ','.
   const std::set<std::string> comma = {"de_DE.UTF-8", "fr_FR.UTF-8"};
   const struct {
@@ -24,9 +23,9 @@ TEST(LocaleNumbers, PointAndTheLocalesOwnSeparator) {
     bool point;  // accepted everywhere; else only where ',' is the separator
     bool commaOnly;
   } cases[] = {
-      {"1.05", true, false},    {"1,05", false, true},    {"-1.5", true, false},
-      {"-1,5", false, true},    {"1.05e0", true, false},  {"1,05E0", false, true},
-      {"1.0,5", false, false},  {"1,0.5", false, false},  {"1,000.5", false, false},
+      {"1.05", true, false},     {"1,05", false, true},   {"-1.5", true, false},
+      {"-1,5", false, true},     {"1.05e0", true, false}, {"1,05E0", false, true},
+      {"1.0,5", false, false},   {"1,0.5", false, false}, {"1,000.5", false, false},
       {"1.000,5", false, false}, {"1..5", false, false},  {"1,,5", false, false},
   };
   std::string installed;
