@@ -32,6 +32,26 @@ function(soramika_png_size file out_width out_height)
   set(${out_height} ${height} PARENT_SCOPE)
 endfunction()
 
+# The package's description, one text for the metainfo and the Debian
+# package: description.txt, its paragraphs apart by an empty line.
+set(SORAMIKA_DESCRIPTION_FILE ${CMAKE_CURRENT_LIST_DIR}/description.txt)
+
+# Its paragraphs, each on one line, as a list.
+function(soramika_description_paragraphs out)
+  file(READ ${SORAMIKA_DESCRIPTION_FILE} text)
+  string(STRIP "${text}" text)
+  # A ";" of the text would cut a paragraph as a list's separator: it
+  # stands as @SEMICOLON@ until the caller has the list.
+  string(REPLACE ";" "@SEMICOLON@" text "${text}")
+  string(REGEX REPLACE "\n\n+" ";" paragraphs "${text}")
+  set(result "")
+  foreach(paragraph IN LISTS paragraphs)
+    string(REPLACE "\n" " " paragraph "${paragraph}")
+    list(APPEND result "${paragraph}")
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
 function(soramika_write_metainfo template output docs)
   set(urls "")
   if(SORAMIKA_HOMEPAGE_URL)
@@ -61,6 +81,15 @@ function(soramika_write_metainfo template output docs)
     endforeach()
     string(APPEND screenshots "  </screenshots>\n")
   endif()
+  soramika_description_paragraphs(paragraphs)
+  set(description "")
+  foreach(paragraph IN LISTS paragraphs)
+    string(REPLACE "@SEMICOLON@" ";" paragraph "${paragraph}")
+    string(REPLACE "&" "&amp;" paragraph "${paragraph}")
+    string(REPLACE "<" "&lt;" paragraph "${paragraph}")
+    string(APPEND description "    <p>${paragraph}</p>\n")
+  endforeach()
+  set(SORAMIKA_METAINFO_DESCRIPTION "${description}")
   set(SORAMIKA_METAINFO_URLS "${urls}")
   set(SORAMIKA_METAINFO_SCREENSHOTS "${screenshots}")
   configure_file(${template} ${output} @ONLY)

@@ -17,6 +17,7 @@
 namespace {
 
 std::string g_separator = ".";
+bool g_pointToo = false;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -74,7 +75,8 @@ std::optional<Extended> RoundToExtended(std::string_view digits, std::int64_t po
 #endif
 }
 
-std::optional<Extended> ParseFloat(std::string_view text, std::string_view separator) {
+std::optional<Extended> ParseFloat(std::string_view text, std::string_view separator,
+                                   bool pointToo) {
   std::size_t pos = SkipSpaces(text, 0);
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
@@ -92,6 +94,9 @@ std::optional<Extended> ParseFloat(std::string_view text, std::string_view separ
     } else if (!seenSeparator && !separator.empty() && text.substr(pos).starts_with(separator)) {
       seenSeparator = true;
       pos += separator.size();
+    } else if (!seenSeparator && pointToo && c == '.') {
+      seenSeparator = true;
+      ++pos;
     } else {
       break;
     }
@@ -174,9 +179,11 @@ std::optional<std::int32_t> ParseInt(std::string_view text) {
 
 std::string DecimalSeparator() { return g_separator; }
 void SetDecimalSeparator(std::string separator) { g_separator = std::move(separator); }
+bool PointIsSeparatorToo() { return g_pointToo; }
+void SetPointIsSeparatorToo(bool pointToo) { g_pointToo = pointToo; }
 
 Extended StrToFloat(const std::string& text) {
-  const std::optional<Extended> value = ParseFloat(text, g_separator);
+  const std::optional<Extended> value = ParseFloat(text, g_separator, g_pointToo);
   if (!value) throw EConvertError("'" + text + "' は浮動小数点数ではありません");
   return *value;
 }

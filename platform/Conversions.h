@@ -14,6 +14,10 @@
 // An empty separator accepts none: only texts without one are numbers.
 std::string DecimalSeparator();
 void SetDecimalSeparator(std::string separator);
+// Whether "." is a decimal separator as well as DecimalSeparator() (for a
+// command line a script writes, the same on every machine); false until set.
+bool PointIsSeparatorToo();
+void SetPointIsSeparatorToo(bool pointToo);
 
 // Leading and trailing spaces (' ' only), an optional sign, digits with at
 // most one separator (the separator alone reads as 0), an optional exponent:

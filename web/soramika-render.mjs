@@ -28,6 +28,30 @@ const OPTIONS = [
 // --time-limit, in seconds.
 const TIME_LIMIT = { min: 1, max: 86400 };
 
+// The decimal separator of the locale the environment names (LC_ALL, then
+// LC_NUMERIC, then LANG, as the C library looks), by the locale's own
+// conventions; "." for C and POSIX.
+function localeSeparator(env = process.env) {
+  const name = env.LC_ALL || env.LC_NUMERIC || env.LANG || 'C';
+  const tag = name.split(/[.@]/)[0].replace('_', '-');
+  if (tag === 'C' || tag === 'POSIX') return '.';
+  try {
+    const parts = new Intl.NumberFormat(tag).formatToParts(1.5);
+    return parts.find((part) => part.type === 'decimal')?.value ?? '.';
+  } catch {
+    return '.';
+  }
+}
+
+// A value text as the core reads it: "." is a separator in every locale
+// and the locale's own as well; a number written with the latter is handed
+// on with a ".", any other text as it was typed, so that a message shows it.
+export function pointText(text, separator = localeSeparator()) {
+  if (separator === '.' || text.includes('.') || text.split(separator).length !== 2) return text;
+  const point = text.replace(separator, '.');
+  return /^ *[+-]?[0-9]*\.[0-9]*([eE][+-]?[0-9]*)? *$/.test(point) ? point : text;
+}
+
 // A value text that begins like an option: "-1.1", "-.5", "-,5".
 const isNegativeNumber = (arg) => /^-[0-9.,]/.test(arg);
 
@@ -196,7 +220,7 @@ export async function run(args, { stderr = process.stderr } = {}) {
   const chosen = chooseKind(kinds, o);
   if (chosen.problem) return usage(chosen.problem);
   const kind = kinds[chosen.index];
-  const texts = o.texts.length ? o.texts : kind.defaults;
+  const texts = o.texts.length ? o.texts.map((text) => pointText(text)) : kind.defaults;
   const png = !toStdout && /\.png$/i.test(o.output);
   const refused = checkBudget(core, chosen.index, kind, texts, o, png, toStdout);
   const fail = (message) => {

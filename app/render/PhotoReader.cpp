@@ -1,9 +1,6 @@
 #include "app/render/PhotoReader.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +16,8 @@
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+
+#include "app/render/InputFile.h"
 
 namespace {
 
@@ -370,40 +369,16 @@ bool StartsWith(const std::string& bytes, std::span<const unsigned char> signatu
                     reinterpret_cast<const unsigned char*>(bytes.data()));
 }
 
-// Closes a descriptor when it goes.
-struct TDescriptor {
-  int fd;
-  ~TDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
-TPhotoFile::TPhotoFile(std::string name) : name_(std::move(name)) {
-  const auto failed = [&](int reason) {
-    return EPhotoError(name_, std::string("cannot be read (") + std::strerror(reason) + ")");
-  };
-  // Not blocking: a FIFO without a writer is refused at once.
-  const TDescriptor file{::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (file.fd < 0) throw failed(errno);
-  struct stat st {};
-  if (::fstat(file.fd, &st) != 0) throw failed(errno);
-  if (S_ISDIR(st.st_mode)) throw failed(EISDIR);
-  if (!S_ISREG(st.st_mode)) throw EPhotoError(name_, "not a regular file");
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxPhotoFileBytes)
+TPhotoFile::TPhotoFile(const std::string& name) {
+  TInputFile input = ReadInputFile(name, kMaxPhotoFileBytes);
+  name_ = std::move(input.shown);
+  if (input.problem == "too large")
     throw EPhotoError(name_, "a file larger than a photo may be (" +
                                  std::to_string(kMaxPhotoFileBytes) + " bytes)");
-  bytes_.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t at = 0;
-  while (at < bytes_.size()) {
-    const ssize_t got = ::read(file.fd, bytes_.data() + at, bytes_.size() - at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw failed(errno);
-    if (got == 0) break;
-    at += static_cast<std::size_t>(got);
-  }
-  bytes_.resize(at);
+  if (!input.problem.empty()) throw EPhotoError(name_, input.problem);
+  bytes_ = std::move(input.bytes);
   Recognise();
 }
 

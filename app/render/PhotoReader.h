@@ -41,9 +41,10 @@ inline constexpr int kMaxJpegScans = 500;
 // A photo file read into memory and recognised by its first bytes.
 class TPhotoFile {
  public:
-  // Reads name whole. Raises EPhotoError when it cannot be read, is larger
-  // than kMaxPhotoFileBytes, or is neither PNG nor JPEG.
-  explicit TPhotoFile(std::string name);
+  // Reads name whole ("-": standard input, named so in messages). Raises
+  // EPhotoError when it cannot be read, is larger than kMaxPhotoFileBytes,
+  // or is neither PNG nor JPEG.
+  explicit TPhotoFile(const std::string& name);
   // A photo already read: bytes, under name. Raises as above for bytes of
   // neither kind.
   TPhotoFile(std::string name, std::string bytes);

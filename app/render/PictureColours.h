@@ -15,13 +15,13 @@
 // other entries are its colour table; the file shows each pixel by its index
 // there, in the chosen colour of the same index.
 
-// A colour as "#rrggbb" (either case) or one of the common names (black,
-// white, red, lime, green, blue, yellow, cyan, magenta, orange, purple,
-// gray, ...); nothing for any other text.
+// A colour as "#rgb" or "#rrggbb" (either case), "rgb(r,g,b)" (each 0 to
+// 255, spaces around each allowed) or one of the CSS colour names (any
+// case); nothing for any other text.
 std::optional<TColor> ParseColour(std::string_view text);
 
-// The names ParseColour takes, "black, white, ...".
-std::string ColourNames();
+// The forms ParseColour takes, as messages name them.
+std::string ColourForms();
 
 // The named palettes --palette takes, each a list of colours as one's own
 // would be written; the first, "warp", is the type's own table.

@@ -1,8 +1,5 @@
 #include "app/render/PictureRecord.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <webp/mux.h>
 #include <zlib.h>
 
@@ -13,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <utility>
 
+#include "app/render/InputFile.h"
 #include "app/render/PictureColours.h"
 #include "app/render/RenderUsage.h"
 #include "app/render/SvgWriter.h"
@@ -265,36 +264,13 @@ std::optional<std::string> SvgRecord(std::string_view bytes) {
   return std::nullopt;
 }
 
-struct TDescriptor {
-  int fd;
-  ~TDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-std::string ReadWhole(const std::string& name) {
-  const auto failed = [&](int reason) {
-    return Exception(name + ": cannot be read (" + std::strerror(reason) + ").");
-  };
-  const TDescriptor file{::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (file.fd < 0) throw failed(errno);
-  struct stat st {};
-  if (::fstat(file.fd, &st) != 0) throw failed(errno);
-  if (S_ISDIR(st.st_mode)) throw failed(EISDIR);
-  if (!S_ISREG(st.st_mode)) throw Exception(name + ": not a regular file.");
-  if (static_cast<std::uint64_t>(st.st_size) > kMostRecordFileBytes)
-    throw Exception(name + ": larger than a picture the renderer reads back.");
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const ssize_t got = ::read(file.fd, bytes.data() + at, bytes.size() - at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw failed(errno);
-    if (got == 0) break;
-    at += static_cast<std::size_t>(got);
-  }
-  bytes.resize(at);
-  return bytes;
+// The bytes of name ("-": standard input), with the name messages give it.
+std::pair<std::string, std::string> ReadWhole(const std::string& name) {
+  TInputFile input = ReadInputFile(name, kMostRecordFileBytes);
+  if (input.problem == "too large")
+    throw Exception(input.shown + ": larger than a picture the renderer reads back.");
+  if (!input.problem.empty()) throw Exception(input.shown + ": " + input.problem + ".");
+  return {std::move(input.shown), std::move(input.bytes)};
 }
 
 }  // namespace
@@ -491,7 +467,10 @@ std::string SvgRecordElement(const std::string& record) {
          "</metadata>\n";
 }
 
-std::string ReadRecordText(const std::string& name) { return RecordTextOf(name, ReadWhole(name)); }
+std::string ReadRecordText(const std::string& name) {
+  const auto [shown, bytes] = ReadWhole(name);
+  return RecordTextOf(shown, bytes);
+}
 
 std::string RecordTextOf(const std::string& name, const std::string& bytes) {
   const auto none = [&] {

@@ -68,7 +68,8 @@ std::string WebpWithRecord(std::string_view webp, const std::string& record);
 // The SVG metadata element that holds the record.
 std::string SvgRecordElement(const std::string& record);
 
-// The record a file holds: its text. Raises Exception ("NAME: ...") when
+// The record a file holds ("-": standard input): its text. Raises
+// Exception ("NAME: ...") when
 // the file cannot be read, is a BMP (which carries none), is of no kind
 // the renderer writes, or holds no record.
 std::string ReadRecordText(const std::string& name);

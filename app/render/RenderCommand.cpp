@@ -18,6 +18,7 @@
 
 #include "app/render/BatchOrder.h"
 #include "app/render/GifEncoder.h"
+#include "app/render/InputFile.h"
 #include "app/render/OutputBudget.h"
 #include "app/render/PhotoReader.h"
 #include "app/render/PictureRecord.h"
@@ -524,6 +525,8 @@ int RenderAll(TRenderer& renderer, const RenderOptions& options,
     message = e.Message() + ".";
     status = 128 + e.Signal();
   } catch (const Exception& e) {
+    // The reader of a pipe left: nothing to report, as for any Unix tool.
+    if (SaveFailureReason(e) == EPIPE) return kReaderLeftStatus;
     message = Reported(e);
   } catch (const std::bad_alloc&) {
     message = std::string("メモリが足りません (") + std::strerror(ENOMEM) + ").";
@@ -538,11 +541,11 @@ int RenderAll(TRenderer& renderer, const RenderOptions& options,
 // record shown on out).
 std::optional<int> TakeRecord(RenderOptions& options, std::vector<std::string>& names,
                               std::ostream& out, std::ostream& err) {
-  const std::string& from = *options.from;
+  const std::string from = InputName(*options.from);
   TPictureRecord record;
   try {
     std::string problem;
-    const std::optional<TPictureRecord> read = ParseRecord(ReadRecordText(from), problem);
+    const std::optional<TPictureRecord> read = ParseRecord(ReadRecordText(*options.from), problem);
     if (!read) throw Exception(from + ": its record of the options is damaged (" + problem + ").");
     record = *read;
     // A record must name a type this program draws, with its texts.
@@ -614,6 +617,9 @@ std::optional<int> TakeRecord(RenderOptions& options, std::vector<std::string>& 
 
 int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream& err,
               bool showProgress, int pictureOutput) {
+  // A script's numbers read the same on every machine: "." is a decimal
+  // separator whatever the locale's own is.
+  SetPointIsSeparatorToo(true);
   RenderOptions options;
   options.standardOutput = pictureOutput;
   std::vector<std::string> names;

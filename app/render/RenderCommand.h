@@ -12,6 +12,7 @@
 // write to the descriptor pictureOutput, the picture only where it is no
 // terminal or -f is given. Returns the exit status: 0 done, 1 a value or
 // file refused or the help not written, 2 bad usage, 128 + N stopped by
-// signal N.
+// signal N, kReaderLeftStatus (with no message) when the reader of a pipe
+// written to left.
 int RunRender(std::span<const std::string> args, std::ostream& out, std::ostream& err,
               bool showProgress, int pictureOutput = 1);

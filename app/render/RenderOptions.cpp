@@ -207,8 +207,8 @@ std::string Take(const TOptionEntry& entry, const std::string& v, RenderOptions&
       o.transparent = SameName(v, "transparent");
       o.background = o.transparent ? std::nullopt : ParseColour(v);
       if (!o.transparent && !o.background)
-        return "--background takes transparent, #rrggbb or a name (" + ColourNames() + "), not '" +
-               v + "'";
+        return "--background takes transparent or a colour (" + ColourForms() + "), not '" + v +
+               "'";
       break;
     case TRenderOption::Over:
       if (v.empty()) return "--over needs an image file";
@@ -266,6 +266,9 @@ std::string Parse(std::span<const std::string> args, RenderOptions& o) {
     longOptions.push_back({table[i].name.data(), value ? required_argument : no_argument, nullptr,
                            CodeOf(table[i], i)});
     if (table[i].letter) shortOptions += std::string(1, table[i].letter) + (value ? ":" : "");
+    if (!table[i].alias.empty())
+      longOptions.push_back({table[i].alias.data(), value ? required_argument : no_argument,
+                             nullptr, CodeOf(table[i], i)});
   }
   longOptions.push_back({nullptr, 0, nullptr, 0});
 
@@ -403,6 +406,8 @@ TPictureFormat RenderOptions::Format() const {
 std::string ParseRenderOptions(std::span<const std::string> args, RenderOptions& o,
                                std::vector<std::string>& names) {
   std::string problem = Parse(args, o);
+  if (problem.empty() && !o.help && !o.version && o.over == "-" && o.from == "-")
+    problem = "--over - and --from - cannot both read standard input: give one a file";
   if (problem.empty() && !o.help && !o.version && !o.from) problem = CheckCombination(o, names);
   return problem;
 }

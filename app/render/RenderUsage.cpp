@@ -68,9 +68,10 @@ constexpr std::array<TOptionEntry, 20> kOptions = {{
              "of X and Y in pixels from the top left, 0 to W-1 and 0 to H-1, or in percent of "
              "the side, 0% to 100% (100% the last pixel); every radius grows by how much farther "
              "the farthest corner lies than from the middle, so the wedges still reach it; a "
-             "centre outside the picture is bad usage",
+             "centre outside the picture is bad usage; --center is the same option",
      .examples = "soramika-render --centre 0,0 -o corner.png\n"
-                 "soramika-render --centre 25%,75% -o low-left.png"},
+                 "soramika-render --center 25%,75% -o low-left.png",
+     .alias = "center"},
     {.id = Seed,
      .name = "seed",
      .letter = 's',
@@ -126,7 +127,7 @@ constexpr std::array<TOptionEntry, 20> kOptions = {{
      .value = "P",
      .needs = "a palette",
      .help = "the colours of the type's colour table: a name ({themes}; default: the type's own "
-             "colours), or colours #rrggbb or named ({colours}) separated by ','; two colours "
+             "colours), or colours ({colours}) separated by ','; two colours "
              "make two ramps of half the table, each from its darkest shade to the full colour as "
              "warp's red and green; 4, 8, ... colours are taken in pairs as the first and last "
              "shades of ramps of equal length; as many as the table holds are the table itself; "
@@ -138,7 +139,7 @@ constexpr std::array<TOptionEntry, 20> kOptions = {{
      .name = "background",
      .value = "COLOR",
      .needs = "a colour",
-     .help = "the background's colour, #rrggbb or a name (default: black), or transparent: "
+     .help = "the background's colour ({colours}; default: black), or transparent: "
              "fully transparent pixels in a PNG (a palette with a tRNS chunk), the "
              "transparent index of every GIF frame, or a WebP's alpha; a BMP or an SVG has "
              "none",
@@ -304,7 +305,7 @@ std::string Expanded(std::string_view help, const std::optional<TBounds>& bounds
   ReplaceAll(text, "{loops}", Loops());
   ReplaceAll(text, "{tables}", Tables());
   ReplaceAll(text, "{themes}", PaletteThemeNames());
-  ReplaceAll(text, "{colours}", ColourNames());
+  ReplaceAll(text, "{colours}", ColourForms());
   if (bounds) {
     ReplaceAll(text, "{min}", std::to_string(bounds->min));
     ReplaceAll(text, "{max}", std::to_string(bounds->max));
@@ -391,6 +392,7 @@ int WriteAnswer(std::ostream& out, std::ostream& err, const std::string& answer)
   out.flush();
   if (out) return 0;
   const int reason = errno;
+  if (reason == EPIPE) return kReaderLeftStatus;
   err << RenderLine(EWriteError().Message() +
                     (reason != 0 ? std::string(" (") + std::strerror(reason) + ")." : "."));
   return 1;

@@ -73,6 +73,7 @@ struct TOptionEntry {
   std::string_view help;
   std::string_view examples = {};  // command lines, one a line; may be empty
   std::optional<TBounds> bounds = {};
+  std::string_view alias = {};  // another long form the parser takes, or empty
 
   // "--name", as messages name the option.
   std::string Long() const { return "--" + std::string(name); }
@@ -93,6 +94,11 @@ std::string RenderLine(std::string_view text);
 // The report of a usage error: the problem, the usage line and where help is.
 std::string RenderUsageError(const std::string& problem);
 
+// The status of a program whose reader of a pipe left: 128 + SIGPIPE, as
+// the signal itself would end it.
+inline constexpr int kReaderLeftStatus = 128 + 13;
+
 // Writes the answer to --help or --version to out and flushes it; returns
-// the exit status: 0, or 1 with a message on err when out took it not.
+// the exit status: 0, kReaderLeftStatus without a message when the pipe's
+// reader left, or 1 with a message on err when out took it not.
 int WriteAnswer(std::ostream& out, std::ostream& err, const std::string& answer);

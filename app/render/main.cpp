@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/render/RenderCommand.h"
+#include "app/render/RenderUsage.h"
 #include "app/render/StopSignals.h"
 #include "platform/Conversions.h"
 #include "platform/Locale.h"
@@ -16,8 +17,10 @@ int main(int argc, char** argv) {
   // conversions themselves never depend on the process locale.
   SetDecimalSeparator(RegionalDecimalSeparator());
 
-  // A reader of standard output that leaves is a write error, reported.
+  // A reader of standard output that leaves makes the write fail (EPIPE):
+  // the program ends quietly then, by the signal, once its files are in order.
   std::signal(SIGPIPE, SIG_IGN);
+  static_assert(kReaderLeftStatus == 128 + SIGPIPE);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int status = RunRender(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
   // Stopped by a signal: the files are as they were or complete; the
@@ -26,5 +29,6 @@ int main(int argc, char** argv) {
     std::cerr.flush();
     EndBySignal(signal);
   }
+  if (status == kReaderLeftStatus) EndBySignal(SIGPIPE);
   return status;
 }

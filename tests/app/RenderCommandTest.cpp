@@ -322,17 +322,23 @@ TEST_F(RenderCommandTest, TheDefaultsDrawWithAnotherSeparator) {
     const int defaults = Run({"--seed", "5", "-o", Path("defaults.bmp")});
     const int typed =
         Run({"--seed", "5", "-o", Path("typed.bmp"), "2", "2", "3", "3", "1" + separator + "1"});
-    const int point = Run({"--seed", "5", "-o", Path("x.bmp"), "2", "2", "3", "3", "1.1"});
+    // "." reads too, but not beside the other separator.
+    const int point = Run({"--seed", "5", "-o", Path("p.bmp"), "2", "2", "3", "3", "1.1"});
+    const int both =
+        Run({"--seed", "5", "-o", Path("x.bmp"), "2", "2", "3", "3", "1" + separator + "1.1"});
     const std::string refused = err_.str();
     SetDecimalSeparator(".");
     EXPECT_EQ(defaults, 0);
     EXPECT_EQ(typed, 0);
-    EXPECT_EQ(point, 1);
-    EXPECT_EQ(refused, "soramika-render: '1.1' は浮動小数点数ではありません.\n");
+    EXPECT_EQ(point, 0);
+    EXPECT_EQ(both, 1);
+    EXPECT_EQ(refused, "soramika-render: '1" + separator + "1.1' は浮動小数点数ではありません.\n");
     EXPECT_TRUE(Read(Path("defaults.bmp")) == Read(Path("point.bmp")));
     EXPECT_TRUE(Read(Path("typed.bmp")) == Read(Path("point.bmp")));
+    EXPECT_TRUE(Read(Path("p.bmp")) == Read(Path("point.bmp")));
     EXPECT_FALSE(fs::exists(Path("x.bmp")));
     fs::remove(Path("defaults.bmp"));
     fs::remove(Path("typed.bmp"));
+    fs::remove(Path("p.bmp"));
   }
 }

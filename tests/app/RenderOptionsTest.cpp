@@ -154,6 +154,25 @@ TEST(RenderOptions, BoundsAndForms) {
          return o.Centre() == TPoint{160, 10};
        }},
       {{}, true, [](O o) { return !o.Centre(); }},
+      // --center is the same option, whole or cut short as far as both agree.
+      {{"--center", "25%,10"},
+       true,
+       [](O o) {
+         return o.Centre() == TPoint{160, 10};
+       }},
+      {{"--center=639,399"},
+       true,
+       [](O o) {
+         return o.Centre() == TPoint{639, 399};
+       }},
+      {{"--cent", "1,2"},
+       true,
+       [](O o) {
+         return o.Centre() == TPoint{1, 2};
+       }},
+      {{"--center", "640,0"}, false},
+      {{"--center"}, false},
+      {{"--centers", "1,2"}, false},
       {{"--centre", "-1,0"}, false},
       {{"--centre", "0,-1"}, false},
       {{"--centre", "320"}, false},
@@ -255,7 +274,7 @@ TEST(RenderOptions, NamesAreMatchedInEitherCase) {
 
 // Where the separator is another, a negative number written with it is a
 // value text too ("٫" is two bytes, neither a digit), and so are those with
-// a '.' or a ',', which the conversion refuses then.
+// a '.' or a ',', whichever the conversion then takes.
 TEST(RenderOptions, NegativeNumbersAreValueTextsWithEverySeparator) {
   for (const std::string separator : {",", "٫"}) {
     SCOPED_TRACE("separator: " + separator);
@@ -322,6 +341,7 @@ TEST(RenderOptions, TheManPageAgreesWithTheTable) {
     SCOPED_TRACE(entry.Long());
     std::set<std::string> own = {entry.Long()};
     if (entry.letter) own.insert(std::string("-") + entry.letter);
+    if (!entry.alias.empty()) own.insert("--" + std::string(entry.alias));
     forms.insert(own.begin(), own.end());
     int found = 0;
     for (const auto& [tag, body] : items) {

@@ -399,21 +399,32 @@ TEST_F(RenderOutputsTest, StandardOutputCarriesThePictureWithoutTheProgressBar) 
   EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"file.png", "stderr.txt"}));
 }
 
-// A reader that leaves before the picture is complete is a write error,
-// reported, not a silent end.
-TEST_F(RenderOutputsTest, AReaderThatLeavesStandardOutputIsReported) {
+// A reader that leaves before the picture is complete ends the program
+// quietly by SIGPIPE, as other Unix tools end, in every format that outgrows
+// the pipe's buffer; one that reads to the end sees status 0.
+TEST_F(RenderOutputsTest, AReaderThatLeavesStandardOutputEndsItQuietly) {
   if (!ProgramReachable()) GTEST_SKIP() << SORAMIKA_RENDER << " cannot be run by this user";
-  const std::string command = std::string(SORAMIKA_RENDER) + " --seed 6 -o - 2>" +
-                              Path("stderr.txt") +
-                              " | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}";
-  const std::string shell = "bash -c '" + command + "'";
-  std::FILE* pipe = ::popen(shell.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char status[16] = {};
-  const std::size_t n = std::fread(status, 1, sizeof status - 1, pipe);
-  ::pclose(pipe);
-  EXPECT_EQ(std::string(status, n), "1\n");
-  EXPECT_EQ(Read("stderr.txt"), "soramika-render: ストリームへの書き込みエラー (Broken pipe).\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"--format bmp", "head -c 10"},
+      {"--format svg", "head -c 10"},
+      {"--format png --size 4000x4000", "head -c 10"},
+      {"--format gif --frames 8", "head -c 10"},
+      {"--format bmp", "true"},
+      {"--format bmp", "cat"},
+  };
+  for (const auto& [options, reader] : cases) {
+    SCOPED_TRACE(std::string(options) + " | " + reader);
+    const std::string command = std::string(SORAMIKA_RENDER) + " --seed 6 -o - " + options + " 2>" +
+                                Path("stderr.txt") + " | " + reader +
+                                " >/dev/null; echo ${PIPESTATUS[0]}";
+    std::FILE* pipe = ::popen(("bash -c '" + command + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char status[16] = {};
+    const std::size_t n = std::fread(status, 1, sizeof status - 1, pipe);
+    ::pclose(pipe);
+    EXPECT_EQ(std::string(status, n), std::string(reader) == "cat" ? "0\n" : "141\n");
+    EXPECT_EQ(Read("stderr.txt"), "");
+  }
 }
 
 // A write that fails while the encoder is under way (the picture is larger

@@ -23,6 +23,19 @@ cmake -DTEMPLATE="$source/packaging/$id.metainfo.xml.in" -DOUTPUT="$metainfo" \
 report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate rejects it: $report"
 ! grep -qE '^[EWI]: ' <<<"$report" || fail "appstreamcli finds: $report"
 grep -qx "  <url type=\"homepage\">$home</url>" "$metainfo" || fail "no homepage $home"
+
+# The description: each paragraph of description.txt, the text the Debian
+# package's description is too, which names every format and feature.
+text=$source/packaging/description.txt
+for word in BMP PNG GIF WebP SVG loop photo colour --from batches "web edition"; do
+  tr '\n' ' ' <"$text" | grep -qF -- "$word" || fail "description.txt names no $word"
+done
+paragraphs=$(awk 'BEGIN { RS = ""; ORS = "\n" } { gsub(/\n/, " "); print }' "$text" |
+             sed 's/&/\&amp;/g; s/</\&lt;/g; s/^/    <p>/; s|$|</p>|')
+[ "$(grep -c '' <<<"$paragraphs")" -ge 3 ] || fail "description.txt has fewer than 3 paragraphs"
+while read -r paragraph; do
+  grep -qxF -- "    $paragraph" "$metainfo" || fail "the metainfo lacks: $paragraph"
+done <<<"$paragraphs"
 grep -qx "  <url type=\"bugtracker\">$issues</url>" "$metainfo" || fail "no issue tracker $issues"
 
 # Each screenshot of docs/ once, under the given folder, at its file's size.

@@ -28,6 +28,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = graphics ] || fail "Section is '$(field Section)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
+# The long description is packaging/description.txt, as the metainfo's is.
+text=$(dirname "$0")/../../packaging/description.txt
+long=$(field Description | tail -n +2 | sed 's/^ //; s/^\.$//')
+[ "$long" = "$(cat "$text")" ] || fail "the Description is not description.txt's text: $long"
 # The project's home page where the build was given one; the repository names none.
 [ "$(field Homepage)" = "${SORAMIKA_HOMEPAGE_URL:-}" ] ||
   fail "Homepage is '$(field Homepage)', not '${SORAMIKA_HOMEPAGE_URL:-}'"

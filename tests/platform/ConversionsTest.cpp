@@ -45,7 +45,10 @@ void ExpectFloat(const std::string& text, std::optional<long double> expected) {
 
 class ConversionTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetDecimalSeparator("."); }
+  void TearDown() override {
+    SetDecimalSeparator(".");
+    SetPointIsSeparatorToo(false);
+  }
 };
 
 struct FloatCase {
@@ -160,6 +163,34 @@ TEST_F(ConversionTest, RealFormsWithOtherSeparators) {
     EXPECT_EQ(DecimalSeparator(), table.separator);
     for (const FloatCase& c : table.cases) ExpectFloat(c.text, c.value);
   }
+}
+
+// Where "." is a separator too (a command line), either separator reads,
+// once; without, only the regional one (the window program's rule, above).
+TEST_F(ConversionTest, PointAsWellAsTheRegionalSeparator) {
+  const std::pair<std::string, std::vector<FloatCase>> tables[] = {
+      {",",
+       {{"1,5", 1.5L},
+        {"1.5", 1.5L},
+        {" -2.5e1 ", -25.0L},
+        {".5", 0.5L},
+        {"1.5,", kRefused},
+        {"1,5.", kRefused},
+        {"1,000.5", kRefused},
+        {"1..5", kRefused}}},
+      {"٫", {{"1٫5", 1.5L}, {"1.5", 1.5L}, {"1,5", kRefused}, {"1.5٫", kRefused}}},
+      {"", {{"1.5", 1.5L}, {"15", 15.0L}, {"1,5", kRefused}}},
+      {".", {{"1.5", 1.5L}, {"1.5.", kRefused}}},
+  };
+  SetPointIsSeparatorToo(true);
+  for (const auto& [separator, cases] : tables) {
+    SCOPED_TRACE("separator: " + separator);
+    SetDecimalSeparator(separator);
+    for (const FloatCase& c : cases) ExpectFloat(c.text, c.value);
+  }
+  SetPointIsSeparatorToo(false);
+  SetDecimalSeparator(",");
+  ExpectFloat("1.5", kRefused);
 }
 
 TEST_F(ConversionTest, HugeDigitCountsAndExponents) {

@@ -21,9 +21,9 @@ export function tempDir(name) {
 }
 
 // Runs the native renderer; {status, stdout, stderr}.
-export function runNative(args, cwd) {
+export function runNative(args, cwd, env = process.env) {
   try {
-    const stdout = execFileSync(native, args, { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    const stdout = execFileSync(native, args, { cwd, env, stdio: ['ignore', 'pipe', 'pipe'] });
     return { status: 0, stdout, stderr: '' };
   } catch (error) {
     return { status: error.status, stdout: error.stdout, stderr: error.stderr.toString() };

@@ -10,9 +10,9 @@ import { decodePng } from './png-decode.mjs';
 
 const twin = path.join(out, 'soramika-render.mjs');
 
-function runTwin(args, cwd) {
+function runTwin(args, cwd, env = process.env) {
   try {
-    const stdout = execFileSync(process.execPath, [twin, ...args], { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    const stdout = execFileSync(process.execPath, [twin, ...args], { cwd, env, stdio: ['ignore', 'pipe', 'pipe'] });
     return { status: 0, stdout, stderr: '' };
   } catch (error) {
     return { status: error.status, stdout: error.stdout, stderr: error.stderr.toString() };
@@ -87,6 +87,31 @@ for (const { name, args } of cases) {
     }
   });
 }
+
+// Number texts in the locales of the renderer's users: "." everywhere, the
+// locale's own separator too, never two; the twin answers as the renderer.
+test('twin: number texts in every locale as the renderer reads them', () => {
+  const texts = ['1.05', '1,05', '-1.5', '-1,5', '1,05E0', '1.0,5', '1,000.5', '1..5', '1,,5', 'a,5'];
+  for (const locale of ['C', 'en_US.UTF-8', 'de_DE.UTF-8', 'fr_FR.UTF-8', 'ja_JP.UTF-8']) {
+    const env = { ...process.env, LANG: '', LC_NUMERIC: '', LC_ALL: locale };
+    for (const text of texts) {
+      const args = ['--seed', '2', '--size', '64x40', '-o', 'out.bmp', '--', '2', '2', '3', '3', text];
+      const a = tempDir('native');
+      const b = tempDir('twin');
+      try {
+        const expected = runNative(args, a, env);
+        const actual = runTwin(args, b, env);
+        assert.equal(actual.stderr, expected.stderr, `${locale} ${text}`);
+        assert.equal(actual.status, expected.status, `${locale} ${text}`);
+        if (expected.status === 0)
+          assert.ok(fs.readFileSync(path.join(b, 'out.bmp')).equals(fs.readFileSync(path.join(a, 'out.bmp'))));
+      } finally {
+        fs.rmSync(a, { recursive: true, force: true });
+        fs.rmSync(b, { recursive: true, force: true });
+      }
+    }
+  }
+});
 
 test('twin: a PNG holds the native PNG\'s palette and the BMP\'s pixels', () => {
   const dir = tempDir('png');
