@@ -79,11 +79,11 @@ constexpr long double kSvgSecondsPerByte = 4e-9L;
 // 640 x 400, 1920 x 1200 and 4096 x 4096, and thin spokes at speed 167 at
 // 1280 x 800, whose runs cost the most), the pixel and the run dearer by the
 // cube root of the frame's 32-bit pixels against 4 MiB, as its hash chains
-// leave the caches (a loop and thin spokes at 640 x 400 and 3840 x 2160 on
-// 8 processors at a load average of 20 to 24; docs/speed.md).
-constexpr long double kWebpSecondsPerFrame = 0.03L;
-constexpr long double kWebpSecondsPerPixel = 150e-9L;
-constexpr long double kWebpSecondsPerRun = 180e-9L;
+// leave the caches (docs/speed.md: loops and thin spokes at 640 x 400,
+// 1920 x 1080, 3840 x 2160 and 4096 x 4096, timed on a quiet machine).
+constexpr long double kWebpSecondsPerFrame = 0.011L;
+constexpr long double kWebpSecondsPerPixel = 53e-9L;
+constexpr long double kWebpSecondsPerRun = 63e-9L;
 constexpr long double kWebpCachedBytes = 4 << 20;
 constexpr long double kWebpBytesPerPixel = 0.002L;
 constexpr long double kWebpBytesPerRun = 0.25L;

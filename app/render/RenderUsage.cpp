@@ -44,7 +44,7 @@ constexpr std::array<TOptionEntry, 20> kOptions = {{
              "side)",
      .examples = "soramika-render --format png -o picture.img\n"
                  "soramika-render --format svg -o - > warp.svg\n"
-                 "soramika-render --seed 7 -o loop.webp --frames 32 --time-limit 5"},
+                 "soramika-render --seed 7 -o loop.webp --frames 32"},
     {.id = Type,
      .name = "type",
      .value = "NAME",
@@ -89,7 +89,7 @@ constexpr std::array<TOptionEntry, 20> kOptions = {{
              "loop seamlessly, {loops}; WebP's: 1, a still picture); frame k shows each colour "
              "of the type's table k steps further along it, as the warp's rings travel outward",
      .examples = "soramika-render -o loop.gif --frames 16\n"
-                 "soramika-render -o loop.webp --frames 32 --time-limit 5",
+                 "soramika-render -o loop.webp --frames 32",
      .bounds = kFramesBounds},
     {.id = Fps,
      .name = "fps",
@@ -98,7 +98,7 @@ constexpr std::array<TOptionEntry, 20> kOptions = {{
      .help = "GIF or WebP only: frames a second, {min} to {max} (default 25); each frame shows "
              "for 100/F hundredths of a second, rounded",
      .examples = "soramika-render -o slow.gif --fps 10\n"
-                 "soramika-render -o slow.webp --frames 32 --fps 10 --time-limit 5",
+                 "soramika-render -o slow.webp --frames 32 --fps 10",
      .bounds = kFpsBounds},
     {.id = Count,
      .name = "count",
@@ -159,7 +159,7 @@ constexpr std::array<TOptionEntry, 20> kOptions = {{
              "bytes (and 4 MiB) and a progressive JPEG of more than {jpegscans} scans are "
              "refused before they are decoded, and the decoding counts in --time-limit's bound",
      .examples = "soramika-render --over beach.jpg -o beach-warp.png\n"
-                 "soramika-render --over beach.jpg --size 1920x1080 -o wall.webp --time-limit 5"},
+                 "soramika-render --over beach.jpg --size 1920x1080 -o wall.webp"},
     {.id = From,
      .name = "from",
      .value = "FILE",

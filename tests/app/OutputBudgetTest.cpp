@@ -95,8 +95,8 @@ class OutputBudgetTest : public ::testing::Test {
 // first refused, bisected with bench/slow_at_size.py's families: the time of
 // the drawing and the encoder against twice the defaults' at that size and
 // format (at 4096 x 4096 about 1 s for the defaults' PNG, 1.4 s BMP, 3.5 s a
-// GIF of 32 frames, 8.2 s a still WebP by the coder's weights measured on a
-// busy machine; the WebP's edge there is the drawing's own), or against 2 s
+// GIF of 32 frames, 3 s a still WebP by the coder's weights measured on a
+// quiet machine), or against 2 s
 // at least.
 TEST_F(OutputBudgetTest, ATimeBeyondTwiceTheDefaultsIsRefused) {
   struct Case {
@@ -109,7 +109,7 @@ TEST_F(OutputBudgetTest, ATimeBeyondTwiceTheDefaultsIsRefused) {
       {"4096x4096", "x.png", "0.2851485148516235", "0.28514851485020243"},
       {"4096x4096", "x.bmp", "0.04631416441560804", "0.046314164414186954"},
       {"4096x4096", "x.gif", "0.38155802861795096", "0.3815580286165299"},
-      {"4096x4096", "x.webp", "0.034535686876438987", "0.03453568687643898"},
+      {"4096x4096", "x.webp", "0.070374352458215231", "0.070374352458215217"},
       {"2048x1024", "x.png", "0.0061874806652537", "0.006187480663832614"},
       {"16384x16384", "x.png", "0.5572755417965418", "0.5572755417951207"},
   };
@@ -147,8 +147,8 @@ TEST_F(OutputBudgetTest, FramesCountAgainstTheDefaultPicture) {
     const char* bound;
   };
   const Case cases[] = {
-      {"640x400", "f.webp", 17, "2 s"},     {"3840x2160", "x.webp", 2, "6.77 s"},
-      {"4096x4096", "x.webp", 2, "16.5 s"}, {"640x400", "f.gif", 348, "2 s"},
+      {"640x400", "f.webp", 47, "2 s"},     {"3840x2160", "x.webp", 2, "2.55 s"},
+      {"4096x4096", "x.webp", 2, "6.12 s"}, {"640x400", "f.gif", 348, "2 s"},
       {"3840x2160", "x.gif", 72, "4 s"},    {"16384x16384", "big.gif", 84, "42.9 s"},
   };
   const auto decide = [&](const Case& c, int frames) {
@@ -170,8 +170,8 @@ TEST_F(OutputBudgetTest, FramesCountAgainstTheDefaultPicture) {
 }
 
 // --time-limit is the bound itself, above or below the default one: 1,000
-// frames of WebP at 640 x 400 (about 116 s) pass with 116 s
-// and are refused with 115; a default BMP of 4096 x 4096 with 2 and 1. The
+// frames of WebP at 640 x 400 (about 42 s) pass with 42 s
+// and are refused with 41; a default BMP of 4096 x 4096 with 2 and 1. The
 // drawing's own bound stays whatever is given.
 TEST_F(OutputBudgetTest, TheTimeLimitIsTheBound) {
   struct Case {
@@ -179,7 +179,7 @@ TEST_F(OutputBudgetTest, TheTimeLimitIsTheBound) {
     int lastRefused;
   };
   const Case cases[] = {
-      {{"--size", "640x400", "-o", Path("f.webp"), "--frames", "1000"}, 115},
+      {{"--size", "640x400", "-o", Path("f.webp"), "--frames", "1000"}, 41},
       {{"--size", "4096x4096", "-o", Path("x.bmp")}, 1},
   };
   for (const Case& c : cases) {
