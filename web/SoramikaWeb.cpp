@@ -212,12 +212,12 @@ val PictureColours(int kindIndex, const std::string& paletteText,
         return Refusal("--palette takes " + TableColourCounts(size) + " colours, not " +
                        std::to_string(colours->size()));
     }
-    const bool transparent = backgroundText == "transparent";
+    const bool transparent = SameName(backgroundText, "transparent");
     std::optional<TColor> background;
     if (!backgroundText.empty() && !transparent) {
       background = ParseColour(backgroundText);
       if (!background)
-        return Refusal("--background takes transparent, #rrggbb or a name (" + ColourNames() +
+        return Refusal("--background takes transparent or a colour (" + ColourForms() +
                        "), not '" + backgroundText + "'");
     }
     const TPictureColours colours(kind, table, background, transparent);

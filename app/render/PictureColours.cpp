@@ -261,6 +261,13 @@ std::string ColourForms() {
          " CSS names";
 }
 
+std::string ColourNames() {
+  std::string names;
+  for (const TNamedColour& named : kColourNames)
+    names += (names.empty() ? "" : ", ") + std::string(named.name);
+  return names;
+}
+
 std::span<const TPaletteTheme> PaletteThemes() { return kThemes; }
 
 std::string PaletteThemeNames() {

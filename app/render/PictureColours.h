@@ -22,6 +22,8 @@ std::optional<TColor> ParseColour(std::string_view text);
 
 // The forms ParseColour takes, as messages name them.
 std::string ColourForms();
+// The colour names ParseColour takes, "aliceblue, antiquewhite, ...".
+std::string ColourNames();
 
 // The named palettes --palette takes, each a list of colours as one's own
 // would be written; the first, "warp", is the type's own table.

@@ -190,11 +190,11 @@ const ENGLISH_MESSAGES = [
     en: "--palette takes %s or colours separated by ',', not '%s'",
     ja: "色は %s か ',' で区切った色にしてください ('%s' ではなく)",
   },
-  { en: "--palette: '%s' is no colour (#rrggbb or a name: %s)", ja: "'%s' は色ではありません (#rrggbb か名前: %s)" },
+  { en: "--palette: '%s' is no colour (%s)", ja: "'%s' は色ではありません (%s)" },
   { en: '--palette takes %s colours, not %s', ja: '色の数は %s にしてください (%s ではなく)' },
   {
-    en: "--background takes transparent, #rrggbb or a name (%s), not '%s'",
-    ja: "背景は transparent, #rrggbb か名前 (%s) にしてください ('%s' ではなく)",
+    en: "--background takes transparent or a colour (%s), not '%s'",
+    ja: "背景は transparent か色 (%s) にしてください ('%s' ではなく)",
   },
 ];
 
