@@ -217,8 +217,8 @@ val PictureColours(int kindIndex, const std::string& paletteText,
     if (!backgroundText.empty() && !transparent) {
       background = ParseColour(backgroundText);
       if (!background)
-        return Refusal("--background takes transparent or a colour (" + ColourForms() +
-                       "), not '" + backgroundText + "'");
+        return Refusal("--background takes transparent or a colour (" + ColourForms() + "), not '" +
+                       backgroundText + "'");
     }
     const TPictureColours colours(kind, table, background, transparent);
     val out = val::object();
