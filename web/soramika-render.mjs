@@ -13,6 +13,8 @@ import { parseSeed, randomSeed } from './site/address.mjs';
 import { encodePng } from './site/png.mjs';
 import { openSave, roomProblem } from './file-writer.mjs';
 
+// The status of a process ended by SIGPIPE, as a shell reports it.
+const READER_LEFT_STATUS = 128 + 13;
 const USAGE = 'Usage: soramika-render [OPTION]... [-o FILE] [TEXT]...\n';
 // Either side of --size, and the most pixels of a picture.
 const MAX_SIDE = 16384;
@@ -242,6 +244,9 @@ export async function run(args, { stderr = process.stderr } = {}) {
     save.write(png ? await encodePng(drawn.indices, kind.palette, o.width, o.height) : core.bmp());
     await save.commit();
   } catch (error) {
+    // A reader that leaves ends the program quietly, as the renderer ends by
+    // SIGPIPE (which Node ignores): no message, the shell's status of it.
+    if (error.code === 'EPIPE') return READER_LEFT_STATUS;
     return fail(error.message);
   } finally {
     save.drop();

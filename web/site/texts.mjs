@@ -190,11 +190,14 @@ const ENGLISH_MESSAGES = [
     en: "--palette takes %s or colours separated by ',', not '%s'",
     ja: "色は %s か ',' で区切った色にしてください ('%s' ではなく)",
   },
-  { en: "--palette: '%s' is no colour (%s)", ja: "'%s' は色ではありません (%s)" },
+  {
+    en: "--palette: '%s' is no colour (#rgb, #rrggbb, rgb(r,g,b) or one of the 148 CSS names)",
+    ja: "'%s' は色ではありません (#rgb, #rrggbb, rgb(r,g,b) か CSS の 148 の色の名前)",
+  },
   { en: '--palette takes %s colours, not %s', ja: '色の数は %s にしてください (%s ではなく)' },
   {
-    en: "--background takes transparent or a colour (%s), not '%s'",
-    ja: "背景は transparent か色 (%s) にしてください ('%s' ではなく)",
+    en: "--background takes transparent or a colour (#rgb, #rrggbb, rgb(r,g,b) or one of the 148 CSS names), not '%s'",
+    ja: "背景は transparent か色 (#rgb, #rrggbb, rgb(r,g,b) か CSS の 148 の色の名前) にしてください ('%s' ではなく)",
   },
 ];
 

@@ -11,7 +11,7 @@ import { out, runNative, tempDir } from './harness.mjs';
 const { default: SoramikaCore } = await import(path.join(out, 'site/soramika-core.mjs'));
 const wasmBinary = fs.readFileSync(path.join(out, 'site/soramika-core.wasm'));
 const core = await SoramikaCore({ wasmBinary });
-const { palettes, colours: colourNames } = core.themes();
+const { palettes } = core.themes();
 const typeNames = core.kinds().map((k) => k.name).join(', ');
 
 const work = tempDir('address');
@@ -149,9 +149,9 @@ test('texts: the programs\' messages in English, with the rows named in English'
   // The renderer's refusals of colours, in its English and in Japanese.
   for (const [args, japanese] of [
     [['--palette', 'sunset'], `色は ${palettes.join(', ')} か ',' で区切った色にしてください ('sunset' ではなく)`],
-    [['--palette', 'red,nocolour'], `'nocolour' は色ではありません (#rrggbb か名前: ${colourNames})`],
+    [['--palette', 'red,nocolour'], "'nocolour' は色ではありません (#rgb, #rrggbb, rgb(r,g,b) か CSS の 148 の色の名前)"],
     [['--palette', 'red,lime,blue'], '色の数は 2, 4, 8, 16 or 32 にしてください (3 ではなく)'],
-    [['--background', 'nocolour'], `背景は transparent, #rrggbb か名前 (${colourNames}) にしてください ('nocolour' ではなく)`],
+    [['--background', 'nocolour'], "背景は transparent か色 (#rgb, #rrggbb, rgb(r,g,b) か CSS の 148 の色の名前) にしてください ('nocolour' ではなく)"],
   ]) {
     const { problem } = nativeProblem(args);
     assert.equal(translate(problem, 'ja'), japanese, problem);

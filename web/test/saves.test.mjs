@@ -84,7 +84,7 @@ const cases = [
     expect: 0,
   },
   { name: 'a descriptor open to read only', script: 'printf old > in; r $A -o /proc/self/fd/0 < in', expect: 1 },
-  { name: 'a pipe whose reader leaves', script: 'r --seed 5 -o /dev/stdout | head -c 10 > h', expect: 1 },
+  { name: 'a pipe whose reader leaves', script: 'r --seed 5 -o /dev/stdout | head -c 10 > h', expect: 141 },
   {
     name: 'a FIFO with a reader',
     // The shell holds the FIFO open until the reader has opened it.

@@ -38,18 +38,24 @@ after(async () => {
 });
 
 // The request line sent as it stands on a socket of its own: {status, body}
-// (status 0 when the server closed without an answer).
+// (status 0 when the server closed without an answer), and reset when the
+// server reset the connection.
 function request(method, target) {
   return new Promise((resolve, reject) => {
     const socket = net.connect(port, '127.0.0.1');
     const chunks = [];
+    let reset = false;
     socket.setTimeout(20000, () => socket.destroy(new Error(`no answer to ${method} ${target.slice(0, 80)}`)));
     socket.on('data', (chunk) => chunks.push(chunk));
-    socket.on('error', reject);
+    socket.on('error', (error) => {
+      if (error.code === 'ECONNRESET') reset = true;
+      else reject(error);
+    });
     socket.on('close', () => {
       const text = Buffer.concat(chunks).toString('latin1');
       const m = /^HTTP\/1\.1 ([0-9]{3}) /.exec(text);
-      resolve({ status: m ? Number(m[1]) : 0, body: text.slice(text.indexOf('\r\n\r\n') + 4) });
+      const answer = { status: m ? Number(m[1]) : 0, body: text.slice(text.indexOf('\r\n\r\n') + 4) };
+      resolve(reset ? { ...answer, reset } : answer);
     });
     socket.write(`${method} ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`);
   });
@@ -92,7 +98,10 @@ const cases = [
 test('serve: odd requests are each answered, and the server keeps serving', async () => {
   for (const [method, target, status] of cases) {
     const answer = await request(method, target);
-    assert.equal(answer.status, status, `${method} ${target.slice(0, 80)}`);
+    // Headers too large are refused by node's own parser, which may reset
+    // the connection while the request is still arriving, before its 431
+    // is read.
+    if (!(status === 431 && answer.reset)) assert.equal(answer.status, status, `${method} ${target.slice(0, 80)}`);
     assert.ok(!answer.body.includes('secret'), `${method} ${target.slice(0, 80)} served a file outside the site`);
   }
   assert.equal(server.exitCode, null);
