@@ -27,7 +27,7 @@ copy=$out/$source-$upstream
 
 # The copy: the files git knows of (committed or not, none it ignores), or
 # outside git the tree without its build folders.
-rm -rf "$copy" "$out/$source"_*
+rm -rf "$copy" "$out/$source"_* "$out/$source"-dbgsym_*
 mkdir -p "$copy"
 if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   (cd "$root" && git ls-files -z --cached --others --exclude-standard |
@@ -65,6 +65,6 @@ echo "Building $source $version in $copy (log: $out/build.log)"
 changes=$out/${source}_${version}_$(dpkg --print-architecture).changes
 ls "$out"/*.deb "$out"/*.dsc "$changes"
 # (lintian's note on running as root goes to standard error)
-lintian --no-cfg --fail-on error,warning --info "$changes" 2>/dev/null | tee "$out/lintian.log" ||
+lintian --no-cfg --fail-on error,warning "$changes" 2>/dev/null | tee "$out/lintian.log" ||
   { echo "package.sh: lintian found errors or warnings: $out/lintian.log" >&2; exit 1; }
 echo "lintian: no error, no warning"

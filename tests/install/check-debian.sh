@@ -89,8 +89,9 @@ if count=$(deb822 "$copyright"); then
     if [ -n "$files" ]; then
       used[$name]=1
       [ -n "$(deb822 "$copyright" $i Copyright)" ] || fail "paragraph $i of debian/copyright has no Copyright"
-      for pattern in $files; do
-        [ "$pattern" = '*' ] || [ -e "$root/$pattern" ] || fail "debian/copyright names $pattern, which is not in the tree"
+      read -r -d '' -a patterns <<<"$files" || true
+      for pattern in "${patterns[@]}"; do
+        compgen -G "$root/$pattern" >/dev/null || fail "debian/copyright names $pattern, which matches no file of the tree"
       done
     else
       texts[$name]=$(long_description <<<"$license")
