@@ -13,7 +13,8 @@ d=$root/debian
 
 # debian/control: the source paragraph and the one binary package.
 control=$d/control
-paragraphs=$(deb822 "$control") || { echo "FAIL: debian/control is not well-formed" >&2; exit 1; }
+deb822_read "$control" || { echo "FAIL: debian/control is not well-formed" >&2; exit 1; }
+paragraphs=$(deb822 "$control")
 [ "$paragraphs" = 2 ] || fail "debian/control has $paragraphs paragraphs, not a source and one package"
 src() { deb822 "$control" 1 "$1"; }
 bin() { deb822 "$control" 2 "$1"; }
@@ -40,8 +41,10 @@ default=$(grep -v '\$ENV' "$root/packaging/CMakeLists.txt" | sed -n 's/^ *set(so
 
 # debian/changelog: parsed as dpkg parses it, its version the project's with
 # a Debian revision (the source format is not native).
-changelog() { dpkg-parsechangelog -l "$d/changelog" -S "$1"; }
-if changelog Version >/dev/null; then
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+changelog() { deb822 "$tmp/changelog" 1 "$1"; }
+if dpkg-parsechangelog -l "$d/changelog" >"$tmp/changelog" 2>"$tmp/warnings" && deb822_read "$tmp/changelog"; then
   [ "$(changelog Source)" = soramika-03 ] || fail "debian/changelog is for '$(changelog Source)'"
   cversion=$(changelog Version)
   [ "${cversion%-*}" = "$version" ] && [ "$cversion" != "$version" ] ||
@@ -49,8 +52,7 @@ if changelog Version >/dev/null; then
   [ "$(changelog Maintainer)" = "$default" ] ||
     fail "debian/changelog's entry is signed '$(changelog Maintainer)', not '$default'"
   # (dpkg-parsechangelog only warns about a malformed line)
-  warnings=$(dpkg-parsechangelog -l "$d/changelog" 2>&1 >/dev/null || true)
-  [ -z "$warnings" ] || fail "debian/changelog: $warnings"
+  [ ! -s "$tmp/warnings" ] || fail "debian/changelog: $(cat "$tmp/warnings")"
 else
   fail "dpkg-parsechangelog cannot read debian/changelog"
 fi
@@ -79,7 +81,8 @@ done
 copyright=$d/copyright
 [ "$(head -n 1 "$copyright")" = 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] ||
   fail "debian/copyright is not in the machine-readable format"
-if count=$(deb822 "$copyright"); then
+if deb822_read "$copyright"; then
+  count=$(deb822 "$copyright")
   declare -A texts=() used=()
   for ((i = 2; i <= count; i++)); do
     files=$(deb822 "$copyright" $i Files)
