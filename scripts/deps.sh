@@ -21,7 +21,7 @@ test=(
   libgtest-dev libgmock-dev libbenchmark-dev valgrind locales-all time
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils openbox weston xwayland imagemagick
-  desktop-file-utils appstream librsvg2-bin libxml2-utils webp dpkg-dev file man-db lintian acl attr
+  desktop-file-utils appstream librsvg2-bin libxml2-utils webp dpkg-dev debhelper file man-db lintian acl attr
 )
 # The web edition: emscripten brings Debian's nodejs unless a node is there.
 web=(emscripten)

@@ -30,7 +30,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Description)" ] || fail "no Description"
 # The long description is packaging/description.txt, as the metainfo's is.
 text=$(dirname "$0")/../../packaging/description.txt
-long=$(field Description | tail -n +2 | sed 's/^ //; s/^\.$//')
+long=$(field Description | long_description)
 [ "$long" = "$(cat "$text")" ] || fail "the Description is not description.txt's text: $long"
 # The project's home page where the build was given one; the repository names none.
 [ "$(field Homepage)" = "${SORAMIKA_HOMEPAGE_URL:-}" ] ||
