@@ -18,8 +18,8 @@ constexpr const char* kHelp =
     "                      one chosen from $DISPLAY and $WAYLAND_DISPLAY, as\n"
     "                      $QT_QPA_PLATFORM does\n"
     "                        soramika-03 -platform wayland\n"
-    "  --help              show this help\n"
-    "  --version           show the version\n"
+    "  -h, --help          show this help\n"
+    "  -V, --version       show the version\n"
     "\n"
     "Other arguments (file names, -session ID, ...) are ignored.\n"
     "\n"
@@ -60,9 +60,9 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const std::optional<Spelling> option = OptionSpelling(arg);
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       help = true;
-    } else if (arg == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
       version = true;
     } else if (option && (option->name == "display" || option->name == "platform")) {
       std::optional<std::string> value = option->value;

@@ -34,6 +34,9 @@ TEST(ProgramArguments, TakesTheDisplayOptionsHelpAndVersionAndIgnoresTheRest) {
       {{"--help"}, Action::kHelp, {}, {}, "", {}},
       {{"--version"}, Action::kVersion, {}, {}, "", {}},
       {{"--version", "--help"}, Action::kHelp, {}, {}, "", {}},
+      {{"-h"}, Action::kHelp, {}, {}, "", {}},
+      {{"-V"}, Action::kVersion, {}, {}, "", {}},
+      {{"foo", "-V", "-h"}, Action::kHelp, {}, {}, "", Args{"foo"}},
       {{"-display", ":1"}, Action::kRun, ":1", {}, "", {}},
       {{"--display", ":1"}, Action::kRun, ":1", {}, "", {}},
       {{"--display=:1"}, Action::kRun, ":1", {}, "", {}},
@@ -61,6 +64,9 @@ TEST(ProgramArguments, TakesTheDisplayOptionsHelpAndVersionAndIgnoresTheRest) {
       {{"-stylesheet=a.qss"}, Action::kRun, {}, {}, "", Args{"-stylesheet=a.qss"}},
       {{"-display=:1"}, Action::kRun, {}, {}, "", Args{"-display=:1"}},
       {{"-help"}, Action::kRun, {}, {}, "", Args{"-help"}},
+      {{"-H"}, Action::kRun, {}, {}, "", Args{"-H"}},
+      {{"-v"}, Action::kRun, {}, {}, "", Args{"-v"}},
+      {{"-hV"}, Action::kRun, {}, {}, "", Args{"-hV"}},
       {{"--", "-"}, Action::kRun, {}, {}, "", Args{"--", "-"}},
       // Ignored arguments take nothing from the options around them.
       {{"foo", "-display", ":1", "-session", "x", "--version"},
@@ -86,8 +92,8 @@ TEST(ProgramArguments, TakesTheDisplayOptionsHelpAndVersionAndIgnoresTheRest) {
 TEST(ProgramArguments, TheTextsNameTheProgramItsOptionsAndItsVersion) {
   const std::string help = ProgramHelp();
   EXPECT_EQ(help.rfind("Usage: soramika-03 [-display DISPLAY] [-platform PLATFORM]\n", 0), 0u);
-  for (const char* option :
-       {"\n  -display DISPLAY ", "\n  -platform PLATFORM ", "\n  --help ", "\n  --version "})
+  for (const char* option : {"\n  -display DISPLAY ", "\n  -platform PLATFORM ", "\n  -h, --help ",
+                             "\n  -V, --version "})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_EQ(ProgramVersion(), std::string("soramika-03 ") + SORAMIKA_VERSION + "\n");
   EXPECT_EQ(ProgramUsageError("-display needs a value"),
