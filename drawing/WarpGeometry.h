@@ -72,7 +72,11 @@ namespace warp_geometry {
 // One wedge's rings from the centre out.
 struct WedgeRings {
   std::int32_t CX, CY;
-  double startAngle, endAngle;  // radians
+#if SORAMIKA_PORTABLE_EXTENDED
+  double startAngle, endAngle;  // radians: the sines and cosines only where needed
+#else
+  Extended sinStart, cosStart, sinEnd, cosEnd;
+#endif
   Extended Speed;
   double first, last;  // the radius the rings start from, and the last one
 
@@ -130,9 +134,6 @@ struct WedgeRings {
       if (--ColorIndex < 0) ColorIndex = WarpColorCount - 1;
     } while (r <= last);
 #else
-    Extended sinStart, cosStart, sinEnd, cosEnd;
-    SinCos(Extended(startAngle), sinStart, cosStart);
-    SinCos(Extended(endAngle), sinEnd, cosEnd);
     do {
       r = static_cast<double>(r * Speed);
       p[0] = p[3];
@@ -160,8 +161,13 @@ inline void WalkWarpWedge(std::int32_t CX, std::int32_t CY, double StartAngle, d
   warp_geometry::WedgeRings rings;
   rings.CX = CX;
   rings.CY = CY;
+#if SORAMIKA_PORTABLE_EXTENDED
   rings.startAngle = StartAngle;
   rings.endAngle = EndAngle;
+#else
+  SinCos(Extended(StartAngle), rings.sinStart, rings.cosStart);
+  SinCos(Extended(EndAngle), rings.sinEnd, rings.cosEnd);
+#endif
   rings.Speed = Speed;
   rings.first = WarpFirstRadius * Scale;
   rings.last = WarpLastRadius * Scale;
