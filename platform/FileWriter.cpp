@@ -76,6 +76,19 @@ void AskStop() {
 // again.
 bool WouldWait(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
+// Makes attempt (a call that returns 0 or sets errno) until it succeeds,
+// a short while apart as long as it would have had to wait, asking the stop
+// check between; false with errno set when it fails otherwise.
+template <class Attempt>
+bool RetryWhileWaiting(Attempt attempt) {
+  while (attempt() != 0) {
+    if (!WouldWait(errno)) return false;
+    AskStop();
+    ::nanosleep(&kLockRetry, nullptr);
+  }
+  return true;
+}
+
 // Waits a slice for fd to take bytes or to report why it cannot; false
 // when the slice ended first.
 bool AwaitWritable(int fd) {
@@ -463,11 +476,10 @@ void TFileSave::OpenStream(mode_t kind) {
     path_.copy(address.sun_path, path_.size());
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd_ < 0) FailCreate(errno);
-    while (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      if (!WouldWait(errno)) FailCreate(errno);
-      AskStop();
-      ::nanosleep(&kLockRetry, nullptr);
-    }
+    if (!RetryWhileWaiting([&] {
+          return ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        }))
+      FailCreate(errno);
     return;
   }
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -502,11 +514,7 @@ void TFileSave::OpenRewrite() {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   }
   if (fd_ < 0) FailCreate(errno);
-  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (!WouldWait(errno)) FailCreate(errno);
-    AskStop();
-    ::nanosleep(&kLockRetry, nullptr);
-  }
+  if (!RetryWhileWaiting([this] { return ::flock(fd_, LOCK_EX | LOCK_NB); })) FailCreate(errno);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) FailCreate(errno);
   oldSize_ = st.st_size;
