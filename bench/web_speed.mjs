@@ -62,56 +62,60 @@ function nodeSeconds(c) {
 
 const server = await serve();
 const browser = await launch();
-const { client } = browser;
-await client.Page.navigate({ url: `${new URL("soramika-core.mjs", server.url)}` });
-await new Promise((r) => setTimeout(r, 500));
-await evaluate(
-  client,
-  `import('${new URL("soramika-core.mjs", server.url)}').then(async (m) => { window.core = await m.default(); return true; })`,
-);
-async function pageSeconds(c) {
-  const seconds = await evaluate(
-    client,
-    `(() => { const t = performance.now();
-      const d = core.draw(0, ${JSON.stringify(c.texts)}, '${seed}', ${c.width}, ${c.height}, undefined);
-      if (!d.ok) throw new Error(d.message); return (performance.now() - t) / 1000; })()`,
-  );
-  return seconds;
-}
-
-const best = cases.map(() => ({ native: Infinity, node: Infinity, page: Infinity }));
-for (let round = 0; round < rounds; ++round) {
-  for (const [i, c] of cases.entries()) {
-    best[i].native = Math.min(best[i].native, nativeSeconds(c));
-    best[i].node = Math.min(best[i].node, nodeSeconds(c));
-    best[i].page = Math.min(best[i].page, await pageSeconds(c));
+// The browser and the server end whatever a case does.
+let best, afterOne, afterSix;
+try {
+  const { client } = browser;
+  // The core loaded into the page as window.core.
+  const loadCore = async () => {
+    await new Promise((r) => setTimeout(r, 500));
+    await evaluate(
+      client,
+      `import('${new URL("soramika-core.mjs", server.url)}').then(async (m) => { window.core = await m.default(); return true; })`,
+    );
+  };
+  await client.Page.navigate({ url: `${new URL("soramika-core.mjs", server.url)}` });
+  await loadCore();
+  async function pageSeconds(c) {
+    const seconds = await evaluate(
+      client,
+      `(() => { const t = performance.now();
+        const d = core.draw(0, ${JSON.stringify(c.texts)}, '${seed}', ${c.width}, ${c.height}, undefined);
+        if (!d.ok) throw new Error(d.message); return (performance.now() - t) / 1000; })()`,
+    );
+    return seconds;
   }
-}
 
-// The page's memory: its renderer process's JS heap and the module's memory
-// after one and after six 4K drawings, each result dropped and the garbage
-// collected.
-async function memory() {
-  await client.HeapProfiler.collectGarbage();
-  return evaluate(
-    client,
-    `({ heap: performance.memory.usedJSHeapSize, wasm: core.asm.memory.buffer.byteLength })`,
-  );
-}
-const big = cases[cases.length - 1];
-await client.Page.reload();
-await new Promise((r) => setTimeout(r, 500));
-await evaluate(
-  client,
-  `import('${new URL("soramika-core.mjs", server.url)}').then(async (m) => { window.core = await m.default(); return true; })`,
-);
-await pageSeconds(big);
-const afterOne = await memory();
-for (let k = 1; k < 6; ++k) await pageSeconds(big);
-const afterSix = await memory();
+  best = cases.map(() => ({ native: Infinity, node: Infinity, page: Infinity }));
+  for (let round = 0; round < rounds; ++round) {
+    for (const [i, c] of cases.entries()) {
+      best[i].native = Math.min(best[i].native, nativeSeconds(c));
+      best[i].node = Math.min(best[i].node, nodeSeconds(c));
+      best[i].page = Math.min(best[i].page, await pageSeconds(c));
+    }
+  }
 
-await browser.close();
-server.stop();
+  // The page's memory: its renderer process's JS heap and the module's memory
+  // after one and after six 4K drawings, each result dropped and the garbage
+  // collected.
+  async function memory() {
+    await client.HeapProfiler.collectGarbage();
+    return evaluate(
+      client,
+      `({ heap: performance.memory.usedJSHeapSize, wasm: core.asm.memory.buffer.byteLength })`,
+    );
+  }
+  const big = cases[cases.length - 1];
+  await client.Page.reload();
+  await loadCore();
+  await pageSeconds(big);
+  afterOne = await memory();
+  for (let k = 1; k < 6; ++k) await pageSeconds(big);
+  afterSix = await memory();
+} finally {
+  await browser.close();
+  server.stop();
+}
 fs.rmSync(folder, { recursive: true, force: true });
 
 const ms = (s) => `${(s * 1000).toFixed(1)} ms`;
